@@ -1,0 +1,22 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "80.Obj/Entity/NEntity.h"
+
+namespace kst {
+
+// The backlog: the text already read, to scroll back through.
+class NBacklog : public NEntity {
+public:
+    NBacklog();
+
+    void pushNewLine(const std::wstring& text) { m_lines.push_back(text); }
+    void clearLog() { m_lines.clear(); }
+    const std::vector<std::wstring>& lines() const { return m_lines; }
+
+private:
+    std::vector<std::wstring> m_lines;
+};
+
+} // namespace kst

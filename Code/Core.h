@@ -1,0 +1,75 @@
+#pragma once
+// The engine's state that no manager or entity owns: the render window, the stack of game states, the
+// resource pools and the queue of line functions. Every other part reaches it through these accessors.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "CoreVars.h"
+#include "Utility/NHelper.h"
+
+namespace sf {
+class RenderWindow;
+class RenderTarget;
+} // namespace sf
+
+namespace kst {
+
+class SysVars;
+struct Entities;
+struct NovelState;
+class Texture;
+class Font;
+template <class T> class ResourcePool;
+
+struct LineFunction {
+    int line = 0; // the main parser's read line when it was queued
+    std::function<void()> function;
+};
+
+class Core {
+public:
+    Core() = delete;
+
+    static CoreVarsRecord* CoreVars();
+    static kst::SysVars* SysVars();
+    static kst::SysVars* FirstSysVars();
+    static kst::Entities* Entities();
+    static int NovelStateCount();
+    static bool isGameMode();
+    static int getMainParserLine();
+    static int getTestPlayStartLine();
+
+    static void InitNovelState(bool isApplication);
+    static void InitPreviewNovelState();
+    static void pushNovelStateCopy();
+    static void revertNovelState();
+    static bool MsgboxScriptExists();
+
+    // ---- frame loop ----
+    static void UpdateEngine(bool render, bool handleEvents);
+    static void AddLineFunction(std::function<void()> function);
+    static bool RunLineFunctions();
+    static void ClearLineFunctions();
+    static void HandleEvents();
+    static void ActivateRenderWindow();
+    static sf::RenderTarget* NRenderTarget();
+    static bool WindowHasFocus();
+    static void CloseEngine();
+
+    // The thread that calls the exports; the log shows error boxes only for lines written on it.
+    static void setEngineThread();
+    static bool onEngineThread();
+
+    static std::unique_ptr<sf::RenderWindow> pRenderWindow;
+    static std::unique_ptr<ResourcePool<Texture>> texturePool;
+    static std::unique_ptr<ResourcePool<Font>> fontPool;
+
+private:
+    static std::deque<std::shared_ptr<NovelState>> m_NovelStates;
+    static std::deque<LineFunction> m_lineFunctions;
+    static std::thread::id m_engineThread;
+};
+
+} // namespace kst

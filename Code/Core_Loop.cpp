@@ -1,0 +1,255 @@
+// One frame of the engine, the queues it works off, and the engine's shutdown.
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Window/Event.hpp>
+
+#include "98.Managers/CommandMgr/CommandMgr.h"
+#include "98.Managers/InputMgr/InputMgr.h"
+#include "98.Managers/LogMgr/LogMgr.h"
+#include "98.Managers/ObjMgr/ObjMgr.h"
+#include "98.Managers/ParserMgr/ParserMgr.h"
+#include "Core.h"
+#include "NWindow.h"
+#include "NovelState.h"
+#include "Resources/Font.h"
+#include "Resources/ResourcePool.h"
+#include "Resources/ShaderMgr.h"
+#include "Resources/StreamLoadMgr.h"
+#include "Resources/Texture.h"
+#include "Utility/FramePacer.h"
+
+namespace kst {
+
+namespace {
+
+bool windowIsUsable() {
+    return Core::pRenderWindow && Core::pRenderWindow->isOpen();
+}
+
+bool forcedDrawState(EngineState state) {
+    return state == EngineState::ENGINE_SAVING || state == EngineState::ENGINE_SCREENSHOT;
+}
+
+void showFrameRateInTitle(const CoreVarsRecord& vars) {
+    auto title =
+        formatWide(L"%s (fps render:%d update:%d)", vars.windowTitle, vars.renderFps, vars.updateFps);
+    Core::pRenderWindow->setTitle(sf::String(title));
+}
+
+void handleEventsUnlessReadingOn(bool render) {
+    auto* vars = Core::CoreVars();
+    auto* parsers = ParserMgr::GetInstance();
+    if (render && vars->engineState == EngineState::ENGINE_NORMAL && !vars->gameOver) {
+        NWindow::GetInstance()->ApplyTextreadMethod();
+        parsers->AutoContScript_ifNeeded();
+    }
+    if (!parsers->NeedsAutoContinue()) {
+        Core::HandleEvents();
+    }
+}
+
+bool lineFunctionsMayRun() {
+    if (Core::CoreVars()->engineState == EngineState::ENGINE_SCREENSHOT) {
+        return true;
+    }
+    auto current = ParserMgr::GetInstance()->CurParser();
+    return current && current->getParserState() != ParserState::PARSE_CONT;
+}
+
+void drawFrame() {
+    auto* vars = Core::CoreVars();
+    auto* sysVars = Core::SysVars();
+    Core::pRenderWindow->clear(sysVars ? sysVars->clearColour.getCurrent() : sf::Color::Black);
+    CObjMgr::GetInstance()->DrawEntities();
+    if (vars->engineState != EngineState::ENGINE_SCREENSHOT) {
+        CObjMgr::GetInstance()->DrawScreenTransition();
+        Core::pRenderWindow->display();
+    }
+    bool testPlay = !vars->isApplication && Core::NovelStateCount() > 1;
+    if ((vars->isApplication && vars->gameMode) || testPlay) {
+        CObjMgr::GetInstance()->RemoveDead();
+    }
+}
+
+void logResize(const sf::Event& event) {
+    auto& log = *LogMgr::GetInstance();
+    log.Print(L"SF::EVENT::RESIZED new-width:%i new-height:%i \n", static_cast<int>(event.size.width),
+              static_cast<int>(event.size.height));
+    auto viewSize = Core::pRenderWindow->getView().getSize();
+    log.Print(L"SF::EVENT::RESIZED view-width:%i view-height:%i \n", static_cast<int>(viewSize.x),
+              static_cast<int>(viewSize.y));
+}
+
+} // namespace
+
+void Core::UpdateEngine(bool render, bool handleEvents) {
+    static FramePacer pacer;
+    auto* vars = CoreVars();
+    if (!render) {
+        LogMgr::GetInstance()->Print(L"(Core::UpdateEngine) UPDATE WITHOUT RENDER \n");
+    }
+    if (vars->gameOver || !windowIsUsable()) {
+        return;
+    }
+
+    FramePacer::Figures published;
+    if (pacer.beginUpdate(FramePacer::Clock::now(), published)) {
+        vars->updateFps = published.updates;
+        vars->renderFps = published.renders;
+    }
+    if (vars->isApplication && vars->showFps) {
+        showFrameRateInTitle(*vars);
+    }
+
+    if (handleEvents) {
+        handleEventsUnlessReadingOn(render);
+    }
+    CObjMgr::GetInstance()->CheckEntitiesAreSane();
+    CObjMgr::GetInstance()->UpdateEntities();
+    if (lineFunctionsMayRun()) {
+        RunLineFunctions();
+    }
+    NWindow::GetInstance()->ProcessWindowRequests();
+    ParserMgr::GetInstance()->TrimAllLineStates();
+
+    // A handler run above may have ended the game or closed the window.
+    if (!windowIsUsable()) {
+        return;
+    }
+    if (!pacer.admitFrame(FramePacer::Clock::now(), forcedDrawState(vars->engineState))) {
+        return;
+    }
+    if (render) {
+        drawFrame();
+    }
+}
+
+void Core::AddLineFunction(std::function<void()> function) {
+    m_lineFunctions.push_back(LineFunction{getMainParserLine(), std::move(function)});
+}
+
+bool Core::RunLineFunctions() {
+    bool anyRan = false;
+    while (!m_lineFunctions.empty()) {
+        LineFunction entry = std::move(m_lineFunctions.front());
+        m_lineFunctions.pop_front();
+        bool runsAlways = SysVars() && isGameMode();
+        if (!runsAlways && entry.line > getMainParserLine()) {
+            continue; // the editor went back before the line that queued it
+        }
+        if (entry.function) {
+            entry.function();
+            anyRan = true;
+        }
+    }
+    return anyRan;
+}
+
+void Core::ClearLineFunctions() {
+    m_lineFunctions.clear();
+}
+
+void Core::HandleEvents() {
+    static bool handling = false;
+    static sf::Event event;
+    auto& log = *LogMgr::GetInstance();
+    if (handling) {
+        log.Print(L"WARNING!!!! HANDLE_EVENTS CALLED AGAIN WHILST PREVIOUSLY HANDLE_EVENTS NOT FINISHED \n");
+    }
+    handling = true;
+    if (!windowIsUsable()) {
+        log.Print(L"ERROR. pRENDERWINDOW NOT OPEN \n");
+        handling = false;
+        return;
+    }
+    while (pRenderWindow && pRenderWindow->pollEvent(event)) {
+        pRenderWindow->setActive(true);
+        switch (event.type) {
+        case sf::Event::Closed:
+            log.Print(L"\nSF::EVENT::CLOSED \n");
+            NWindow::GetInstance()->PushWindowRequest(NWindow::REQUEST_CLOSE);
+            break;
+        case sf::Event::Resized:
+            logResize(event);
+            break;
+        case sf::Event::LostFocus:
+            log.Print(L"SF::EVENT::LOSTFOCUS \n");
+            break;
+        case sf::Event::GainedFocus:
+            log.Print(L"SF::EVENT::GAINEDFOCUS \n");
+            break;
+        default:
+            if (WindowHasFocus()) {
+                if (isGameMode()) {
+                    InputMgr::GetInstance()->UpdateKeyboard(event);
+                }
+                InputMgr::GetInstance()->UpdateMouse(event);
+            }
+            break;
+        }
+    }
+    handling = false;
+}
+
+void Core::ActivateRenderWindow() {
+    auto& log = *LogMgr::GetInstance();
+    if (!pRenderWindow) {
+        log.Print(L"\nWARNING. ActivateRenderWindow called with no render window \n\n");
+        return;
+    }
+    constexpr int kTries = 11;
+    bool anyFailed = false;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (pRenderWindow->setActive(true)) {
+            break;
+        }
+        if (attempt == 0) {
+            log.Print(L"\n");
+        }
+        anyFailed = true;
+    }
+    if (anyFailed) {
+        log.Print(L"\n");
+    }
+}
+
+sf::RenderTarget* Core::NRenderTarget() {
+    if (!pRenderWindow) {
+        ReportFailedCheck("kst::Core::pRenderWindow != nullptr", __FILE__, __LINE__, "NRenderTarget");
+        return nullptr;
+    }
+    return pRenderWindow.get();
+}
+
+bool Core::WindowHasFocus() {
+    if (!CoreVars()->isApplication) {
+        return true;
+    }
+    return pRenderWindow && pRenderWindow->hasFocus();
+}
+
+void Core::CloseEngine() {
+    if (!pRenderWindow) {
+        NHelper::debugOutputA("[CloseEngine] CALLED DESPITE RENDERWINDOW==NULLPTR \n");
+        return;
+    }
+    LogMgr::GetInstance()->Print(L"\nCloseEngine \n");
+    ClearLineFunctions();
+    ActivateRenderWindow();
+    if (auto main = ParserMgr::GetInstance()->MainParser()) {
+        main->SaveCurReadlineTracker();
+    }
+    m_NovelStates.clear();
+    CObjMgr::CloseInstance();
+    CCommandMgr::CloseInstance();
+    ParserMgr::CloseInstance();
+    texturePool.reset();
+    fontPool.reset();
+    CShaderMgr::CloseInstance();
+    if (CStreamLoadMgr::HasInstance()) {
+        CStreamLoadMgr::GetInstance()->clearAndStop();
+    }
+    LogMgr::CloseInstance();
+    NHelper::debugOutputA("[CloseEngine] COMPLETE \n");
+}
+
+} // namespace kst

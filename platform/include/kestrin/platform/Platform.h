@@ -1,0 +1,104 @@
+#pragma once
+// The engine's only window onto the operating system. Everything that would be a Windows call in a
+// Windows build is a function here; only the files under platform/src include X11 or POSIX headers.
+// Texts crossing this interface are UTF-8.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kst::platform {
+
+// The X11 window id (what sf::WindowHandle is on Linux); 0 for none.
+using WindowHandle = unsigned long;
+
+// ---- message boxes --------------------------------------------------------------------------------
+enum class MessageBoxButtons { Ok, YesNo };
+enum class MessageBoxAnswer { Ok, Yes, No };
+
+struct MessageBoxRequest {
+    std::string caption;
+    std::string text;
+    MessageBoxButtons buttons = MessageBoxButtons::Ok;
+    WindowHandle owner = 0;
+    bool topmost = false;
+};
+
+// A modal dialog on a desktop. Non-blocking when KESTRIN_DIALOGS is "yes" or "no" (the answer) or when
+// there is no display (answer no): caption and text then go to stderr and the call returns at once.
+MessageBoxAnswer messageBox(const MessageBoxRequest& request);
+
+// ---- debugger -------------------------------------------------------------------------------------
+bool debuggerAttached();
+void debuggerOutput(const std::string& text);
+// Stops in the debugger when one is attached; does nothing otherwise.
+void breakIntoDebugger();
+
+// ---- files and folders ----------------------------------------------------------------------------
+// The per-user data folder: $XDG_DATA_HOME, else $HOME/.local/share; empty when neither is set.
+std::optional<std::string> userDataFolder();
+// Creates one folder; an existing folder counts as success.
+bool createDirectory(const std::string& path);
+// True when the file exists with exactly this name (case-sensitive, as Linux names are).
+bool fileExistsExactCase(const std::string& path);
+bool isRegularFile(const std::string& path);
+std::string currentDirectory();
+bool setCurrentDirectory(const std::string& path);
+// The full path of the running program's file.
+std::string modulePath();
+// Renames over an existing file atomically (same folder).
+bool replaceFile(const std::string& from, const std::string& to);
+
+// ---- processes ------------------------------------------------------------------------------------
+// Starts a program with the given arguments without a shell and without waiting for it.
+bool spawnDetached(const std::string& program, const std::vector<std::string>& arguments);
+// Opens a file or address with the desktop's default handler (xdg-open, never through a shell).
+bool openWithDesktop(const std::string& target);
+void sleepMilliseconds(unsigned int milliseconds);
+
+// ---- crash reporter -------------------------------------------------------------------------------
+struct CrashReporterSettings {
+    std::string applicationName;
+    std::string supportEmail;
+    std::string supportUrl;
+    std::string logFilePath;  // the log the report names
+    std::string reportFolder; // where the report is written
+};
+// Installs fatal-signal handlers on an alternate stack; the report is written next to the log, then the
+// signal is raised again. Calling it again replaces the settings.
+void installCrashReporter(const CrashReporterSettings& settings);
+// The file name of the report that installCrashReporter writes.
+std::string crashReportFileName();
+
+// ---- windows --------------------------------------------------------------------------------------
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// A child window of `parent` with a GLX-capable visual, not yet mapped. 0 when the parent does not
+// exist or the display cannot be opened; the X error goes to the log callback, never exits the process.
+WindowHandle createChildWindow(WindowHandle parent, int width, int height);
+void destroyWindow(WindowHandle window);
+bool windowExists(WindowHandle window);
+
+enum class WindowStyle { None, Caption };
+// Window decoration as the window manager sees it (Motif hints); Caption has a title bar, a close
+// button and a minimise box but no resizing frame.
+void setWindowStyle(WindowHandle window, WindowStyle style, int clientWidth, int clientHeight);
+// Moves and resizes a live window (XMoveResizeWindow) and maps it.
+void placeWindow(WindowHandle window, const Rect& outer);
+// The full rectangle of the monitor the window is on (XRandR), or of the primary monitor.
+Rect monitorRect(WindowHandle window);
+// The client rectangle of a window in root coordinates.
+std::optional<Rect> windowClientRect(WindowHandle window);
+// The extra size a decorated window adds around its client area (left, top, right, bottom).
+Rect decorationExtents(WindowHandle window);
+
+// X errors are reported through this callback (the engine points it at its log).
+using LogCallback = void (*)(const std::string& line);
+void setLogCallback(LogCallback callback);
+
+} // namespace kst::platform

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds a normal and an ASan+UBSan tree and runs the whole suite in both, under a virtual display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup-debian.sh
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON -DKESTRIN_BUILD_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+
+export KESTRIN_DIALOGS=no
+export ALSOFT_DRIVERS=null
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=0"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+status=0
+for tree in build build-asan; do
+    echo "=== tests: $tree"
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir "$tree" --output-on-failure -j "$jobs" || status=1
+done
+exit $status
