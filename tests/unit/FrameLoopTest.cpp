@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "98.Managers/MsgBoxMgr/MsgBoxMgr.h"
+#include "NWindow.h"
+#include "support/EngineFixture.h"
+
+using namespace kst;
+
+namespace {
+
+class FrameLoopTest : public test::EngineFixture {
+protected:
+    void startGame(bool application, bool gameMode) {
+        Core::InitNovelState(application);
+        Core::CoreVars()->isApplication = application;
+        Core::CoreVars()->gameMode = gameMode;
+    }
+};
+
+TEST_F(FrameLoopTest, EditorDropsLineFunctionsQueuedAfterTheShownLine) {
+    startGame(false, false);
+    std::vector<int> ran;
+    mainLineAt(12);
+    Core::AddLineFunction([&] { ran.push_back(12); });
+    mainLineAt(5);
+    Core::AddLineFunction([&] { ran.push_back(5); });
+    mainLineAt(10);
+    EXPECT_TRUE(Core::RunLineFunctions());
+    EXPECT_EQ(ran, std::vector<int>{5});
+    EXPECT_FALSE(Core::RunLineFunctions()); // the one of line 12 is gone for good
+
+    mainLineAt(12);
+    Core::AddLineFunction([&] { ran.push_back(120); });
+    EXPECT_TRUE(Core::RunLineFunctions());
+    EXPECT_EQ(ran, (std::vector<int>{5, 120}));
+}
+
+TEST_F(FrameLoopTest, GameModeRunsEveryLineFunctionAndThoseQueuedMeanwhile) {
+    startGame(true, true);
+    std::vector<int> ran;
+    mainLineAt(12);
+    Core::AddLineFunction([&] {
+        ran.push_back(1);
+        Core::AddLineFunction([&] { ran.push_back(2); });
+    });
+    mainLineAt(3);
+    EXPECT_TRUE(Core::RunLineFunctions());
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+TEST_F(FrameLoopTest, LineFunctionsWaitWhileTheParserReadsOn) {
+    startGame(true, true);
+    int ran = 0;
+    Core::AddLineFunction([&] { ++ran; });
+    parserState(ParserState::PARSE_CONT);
+    Core::UpdateEngine(true, false);
+    EXPECT_EQ(ran, 0);
+    Core::CoreVars()->engineState = EngineState::ENGINE_SCREENSHOT;
+    Core::UpdateEngine(true, false);
+    EXPECT_EQ(ran, 1);
+    Core::CoreVars()->engineState = EngineState::ENGINE_NORMAL;
+    Core::AddLineFunction([&] { ++ran; });
+    parserState(ParserState::PARSE_FIN);
+    Core::UpdateEngine(true, false);
+    EXPECT_EQ(ran, 2);
+}
+
+TEST_F(FrameLoopTest, SavingDrawsEveryFrameAndTheCountsArePublished) {
+    startGame(true, true);
+    Core::CoreVars()->engineState = EngineState::ENGINE_SAVING;
+    auto start = std::chrono::steady_clock::now();
+    Core::UpdateEngine(true, false); // starts the one-second window
+    for (int i = 0; i < 99; ++i) {
+        Core::UpdateEngine(true, false);
+    }
+    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900))
+        << "the machine is too slow to tell forced frames from paced ones";
+    Core::CoreVars()->engineState = EngineState::ENGINE_NORMAL;
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(1050));
+    Core::UpdateEngine(true, false);
+    EXPECT_EQ(Core::CoreVars()->updateFps, 100);
+    EXPECT_EQ(Core::CoreVars()->renderFps, 100);
+}
+
+TEST_F(FrameLoopTest, NothingHappensOnceTheGameIsOver) {
+    startGame(true, true);
+    int ran = 0;
+    Core::AddLineFunction([&] { ++ran; });
+    Core::CoreVars()->gameOver = true;
+    Core::UpdateEngine(true, true);
+    EXPECT_EQ(ran, 0);
+}
+
+TEST_F(FrameLoopTest, ClosingWithoutMessageBoxScriptEndsTheGame) {
+    startGame(true, true);
+    NWindow::GetInstance()->PushWindowRequest(NWindow::REQUEST_CLOSE);
+    Core::UpdateEngine(true, false);
+    EXPECT_TRUE(Core::CoreVars()->gameOver);
+}
+
+TEST_F(FrameLoopTest, ClosingInTheEditorDoesNothing) {
+    startGame(false, false);
+    NWindow::GetInstance()->PushWindowRequest(NWindow::REQUEST_CLOSE);
+    Core::UpdateEngine(true, false);
+    EXPECT_FALSE(Core::CoreVars()->gameOver);
+}
+
+TEST_F(FrameLoopTest, ClosingWithMessageBoxScriptAsksFirst) {
+    auto folder = testing::TempDir() + "kestrin_frameloop_msgbox/";
+    std::filesystem::create_directories(folder + "Scripts");
+    std::ofstream(folder + "Scripts/msgbox.txt") << "dialog\n";
+    NHelper::setBaseDirectory(NHelper::s2ws(folder));
+    startGame(true, true);
+    Core::SysVars()->msgboxScript = L"msgbox.txt";
+
+    NWindow::GetInstance()->PushWindowRequest(NWindow::REQUEST_CLOSE);
+    Core::UpdateEngine(true, false);
+    EXPECT_FALSE(Core::CoreVars()->gameOver);
+    EXPECT_TRUE(CMsgBoxMgr::GetInstance()->isBusy());
+    CMsgBoxMgr::GetInstance()->dialogResult(true);
+    EXPECT_TRUE(Core::CoreVars()->gameOver);
+}
+
+TEST_F(FrameLoopTest, SkippingContinuesAParserWaitingForATween) {
+    startGame(true, true);
+    Core::SysVars()->TextReadMethod = 2;
+    parserState(ParserState::WAIT_CMDFIN);
+    NWindow::GetInstance()->ApplyTextreadMethod();
+    EXPECT_EQ(ParserMgr::GetInstance()->CurParser()->getParserState(), ParserState::PARSE_CONT);
+}
+
+TEST_F(FrameLoopTest, AutomaticReadingContinuesAfterTheWait) {
+    startGame(true, true);
+    Core::SysVars()->TextReadMethod = 1;
+    Core::SysVars()->variables.getCurrent()[L"qv_sysAutoWait"] = VarRecord{3, 3, L"not a number"};
+    parserState(ParserState::PARSE_FIN);
+    // Without a text box there is nothing to wait for.
+    NWindow::GetInstance()->ApplyTextreadMethod();
+    EXPECT_EQ(ParserMgr::GetInstance()->CurParser()->getParserState(), ParserState::PARSE_CONT);
+}
+
+TEST_F(FrameLoopTest, CloseEngineEmptiesTheStateInOrder) {
+    startGame(true, true);
+    int ran = 0;
+    Core::AddLineFunction([&] { ++ran; });
+    Core::CloseEngine();
+    EXPECT_EQ(Core::NovelStateCount(), 0);
+    EXPECT_EQ(Core::SysVars(), nullptr);
+    EXPECT_FALSE(ParserMgr::HasInstance());
+    EXPECT_FALSE(Core::RunLineFunctions());
+    EXPECT_EQ(ran, 0);
+    // The window stays until DestroyRenderWindow.
+    EXPECT_NE(Core::pRenderWindow, nullptr);
+}
+
+} // namespace
