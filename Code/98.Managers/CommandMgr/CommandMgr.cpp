@@ -1,8 +1,7 @@
 #include "98.Managers/CommandMgr/CommandMgr.h"
 
+#include "98.Managers/LogMgr/LogMgr.h"
 #include "Utility/Singleton.h"
-
-#include <memory>
 
 namespace kst {
 
@@ -14,9 +13,54 @@ void CCommandMgr::CloseInstance() {
     Singleton<CCommandMgr>::close();
 }
 
+CCommandMgr::CCommandMgr() {
+    registerCommands();
+    bindCommandHandlers();
+    loadLocalisation();
+}
+
+CCommandMgr::~CCommandMgr() {
+    LogMgr::GetInstance()->Print(L"[~CCommandMgr] DESTRUCTION COMPLETE\n");
+}
+
 std::wstring CCommandMgr::getDisplayString(const std::wstring& key) const {
-    auto found = m_displayStrings.find(key);
-    return found == m_displayStrings.end() ? std::wstring() : found->second;
+    auto found = m_strings.find(key);
+    return found == m_strings.end() ? std::wstring() : found->second;
+}
+
+std::wstring CCommandMgr::getTypeKeyword(NType type) const {
+    auto found = m_types.find(type);
+    return found == m_types.end() ? std::wstring() : found->second;
+}
+
+NType CCommandMgr::findTypeByKeyword(const std::wstring& token) const {
+    for (const auto& [type, keyword] : m_types) {
+        if (keyword == token) {
+            return type;
+        }
+    }
+    return NType::UNDEFINED;
+}
+
+std::shared_ptr<NovelCommand> CCommandMgr::getCommandSlot(int registration) const {
+    if (registration < 0 || registration >= kCommandCount) {
+        return nullptr;
+    }
+    return m_commandSlots[static_cast<std::size_t>(registration)];
+}
+
+std::shared_ptr<NovelCommand> CCommandMgr::getCommand(const std::wstring& englishWord) const {
+    auto found = m_commands.find(englishWord);
+    return found == m_commands.end() ? nullptr : found->second;
+}
+
+bool CCommandMgr::bindHandler(const std::wstring& englishWord, CommandHandler handler) {
+    auto command = getCommand(englishWord);
+    if (!command) {
+        return false;
+    }
+    command->setHandler(std::move(handler));
+    return true;
 }
 
 } // namespace kst
