@@ -8,8 +8,13 @@
 #include <iterator>
 #include <sstream>
 
+#include <SFML/Graphics/RenderWindow.hpp>
+
 #include <kestrin/platform/Platform.h>
 
+#include "98.Managers/ParserMgr/ParserMgr.h"
+#include "Core.h"
+#include "Interface/DLL.h"
 #include "Utility/Utf8.h"
 
 namespace kst {
@@ -96,6 +101,62 @@ void debugOutputA(const std::string& text) {
 
 void debugOutputW(const std::wstring& text) {
     debugOutputA(ws2s(text));
+}
+
+namespace {
+platform::WindowHandle renderWindowHandle() {
+    return Core::pRenderWindow ? Core::pRenderWindow->getSystemHandle() : 0;
+}
+
+bool inEditorTestPlay() {
+    const auto* vars = Core::CoreVars();
+    return !vars->isApplication && vars->gameMode;
+}
+
+// The answer Yes to an error box during test play: the editor gets its scene back at once, and the
+// return to the edited line happens in a later frame, outside the code that logged the error.
+void endTestPlayFromErrorBox() {
+    Core::CoreVars()->gameMode = false;
+    Core::CoreVars()->engineState = EngineState::ENGINE_TESTPLAY_EXIT;
+    if (ParserMgr::HasInstance()) {
+        if (auto parser = ParserMgr::GetInstance()->CurParser()) {
+            parser->setParserState(ParserState::PARSE_STOP);
+        }
+    }
+    Core::AddLineFunction([] { DLL::GetInstance()->setGameMode(false); });
+}
+} // namespace
+
+void SystemMessage(const std::string& text) {
+    platform::MessageBoxRequest request;
+    request.text = text;
+    if (auto owner = renderWindowHandle()) {
+        request.caption = "Kestrin System Message";
+        request.owner = owner;
+    }
+    platform::messageBox(request);
+}
+
+void EngineErrorBox(const std::string& text) {
+    platform::MessageBoxRequest request;
+    request.text = text;
+    auto owner = renderWindowHandle();
+    if (!owner) {
+        platform::messageBox(request);
+        return;
+    }
+    request.owner = owner;
+    request.caption = "Kestrin ERROR";
+    if (!inEditorTestPlay()) {
+        platform::messageBox(request);
+        return;
+    }
+    request.text = ws2s(s2ws(text) + L"\n\nテストプレイを終了しますか?");
+    request.buttons = platform::MessageBoxButtons::YesNo;
+    request.topmost = true;
+    if (platform::messageBox(request) == platform::MessageBoxAnswer::Yes) {
+        endTestPlayFromErrorBox();
+    }
 }
 
 } // namespace NHelper
