@@ -35,7 +35,8 @@ std::wstring CCommandMgr::getTypeKeyword(NType type) const {
 
 NType CCommandMgr::findTypeByKeyword(const std::wstring& token) const {
     for (const auto& [type, keyword] : m_types) {
-        if (keyword == token) {
+        // A kind without a keyword in the command file is never named by a token.
+        if (!keyword.empty() && keyword == token) {
             return type;
         }
     }

@@ -1,5 +1,7 @@
 #include "98.Managers/VarParser/Token.h"
 
+#include "Utility/NHelper.h"
+
 namespace kst {
 
 std::wstring TokenTypeName(TokenType type) {
@@ -23,11 +25,40 @@ std::wstring TokenTypeName(TokenType type) {
     }
 }
 
+// Decimal digits by hand: std::to_wstring goes through vswprintf, which dominates a calculation.
 Token Token::Number(int value) {
-    return {TokenType::NUMBER, std::to_wstring(value)};
+    wchar_t digits[12];
+    wchar_t* end = digits + 12;
+    wchar_t* begin = end;
+    auto magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        *--begin = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        *--begin = L'-';
+    }
+    return {TokenType::NUMBER, std::wstring(begin, end)};
 }
 
-Token Token::FromLiteral(const std::wstring&) {
+Token Token::FromLiteral(const std::wstring& text) {
+    if (text.empty()) {
+        return Blank();
+    }
+    if (NHelper::areNumbers(text)) {
+        int value = 0;
+        NHelper::parseInt(text, value);
+        return Number(value);
+    }
+    if (text.front() == L'"') {
+        return text.size() >= 2 && text.back() == L'"' ? Token{TokenType::STRING, text} : Invalid();
+    }
+    if (text == L"true") {
+        return True();
+    }
+    if (text == L"false") {
+        return False();
+    }
     return Invalid();
 }
 
