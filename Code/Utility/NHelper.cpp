@@ -1,17 +1,22 @@
 #include "Utility/NHelper.h"
 
-#include <cerrno>
-#include <clocale>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <limits>
+#include <random>
 
+#include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 
 #include <kestrin/platform/Platform.h>
 
+#include "98.Managers/LogMgr/LogMgr.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "Core.h"
 #include "Interface/DLL.h"
@@ -45,11 +50,22 @@ const std::wstring& baseDirectory() {
     return baseDirectorySlot();
 }
 
+// ---- files and text --------------------------------------------------------------------------------
+
 std::wstring s2ws(const std::string& utf8) {
     return utf8::decode(utf8);
 }
 std::string ws2s(const std::wstring& wide) {
     return utf8::encode(wide);
+}
+
+std::wstring widen(const std::string& bytes) {
+    std::wstring text;
+    text.reserve(bytes.size());
+    for (char byte : bytes) {
+        text += static_cast<wchar_t>(static_cast<unsigned char>(byte));
+    }
+    return text;
 }
 
 bool readUtf8File(const std::wstring& path, std::wstring& text) {
@@ -60,6 +76,10 @@ bool readUtf8File(const std::wstring& path, std::wstring& text) {
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     text = s2ws(bytes);
     return true;
+}
+
+bool startsWith(const std::wstring& text, const std::wstring& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 void replaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to) {
@@ -76,21 +96,329 @@ std::wstring replaceAllCopy(std::wstring text, const std::wstring& from, const s
     return text;
 }
 
-bool parseDouble(const std::wstring& text, double& value) {
-    std::string narrow = ws2s(text);
-    if (narrow.empty()) {
+std::wstring trimSpaces(const std::wstring& text) {
+    auto first = text.find_first_not_of(L' ');
+    if (first == std::wstring::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(L' ') - first + 1);
+}
+
+bool isBlank(wchar_t c) {
+    switch (c) {
+    case L' ':
+    case L'\t':
+    case L'\n':
+    case L'\v':
+    case L'\f':
+    case L'\r':
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+std::wstring formatCurrentTime(const std::wstring& format) {
+    std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    char buffer[80];
+    if (local == nullptr || std::strftime(buffer, sizeof buffer, ws2s(format).c_str(), local) == 0) {
+        return {};
+    }
+    return s2ws(buffer);
+}
+
+// ---- tokens ----------------------------------------------------------------------------------------
+
+namespace {
+
+TokenList splitAtBlanks(const std::wstring& line) {
+    TokenList tokens;
+    std::wstring token;
+    for (wchar_t c : line) {
+        if (!isBlank(c)) {
+            token += c;
+        } else if (!token.empty()) {
+            tokens.push_back(std::move(token));
+            token.clear();
+        }
+    }
+    if (!token.empty()) {
+        tokens.push_back(std::move(token));
+    }
+    return tokens;
+}
+
+// A double-quoted run is one token with its quotes; an escaped quote (\") neither opens nor closes one.
+TokenList splitKeepingQuoted(const std::wstring& line) {
+    TokenList tokens;
+    std::wstring token;
+    bool inQuotes = false;
+    wchar_t previous = 0;
+    for (wchar_t c : line) {
+        if (isBlank(c) && !inQuotes) {
+            if (!token.empty()) {
+                tokens.push_back(std::move(token));
+                token.clear();
+            }
+        } else if (c == L'"' && previous != L'\\') {
+            token += c;
+            if (inQuotes) {
+                tokens.push_back(std::move(token));
+                token.clear();
+            }
+            inQuotes = !inQuotes;
+        } else {
+            token += c;
+        }
+        previous = c;
+    }
+    if (!token.empty()) {
+        tokens.push_back(std::move(token));
+    }
+    return tokens;
+}
+
+bool isDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
+// An optional sign, digits, and optionally a point followed by more digits ("7." passes, ".5" does not).
+bool isNumberToken(const std::wstring& token) {
+    std::size_t at = 0;
+    if (at < token.size() && (token[at] == L'+' || token[at] == L'-')) {
+        ++at;
+    }
+    std::size_t digitsStart = at;
+    while (at < token.size() && isDigit(token[at])) {
+        ++at;
+    }
+    if (at == digitsStart) {
         return false;
     }
-    // strtod follows LC_NUMERIC; the engine never changes it from "C", and a host that does would
-    // only shift the decimal point, which the check below then rejects.
-    char* end = nullptr;
-    errno = 0;
-    double parsed = std::strtod(narrow.c_str(), &end);
-    if (end != narrow.c_str() + narrow.size() || errno == ERANGE || !std::isfinite(parsed)) {
+    if (at < token.size() && token[at] == L'.') {
+        ++at;
+        while (at < token.size() && isDigit(token[at])) {
+            ++at;
+        }
+    }
+    return at == token.size();
+}
+
+// A script line that keeps failing a number test would otherwise flood the log every frame.
+void warnNotANumberOncePerLine() {
+    static int lastWarnedLine = -1;
+    int line = Core::getMainParserLine();
+    if (line == lastWarnedLine) {
+        return;
+    }
+    lastWarnedLine = line;
+    LogMgr::GetInstance()->Print(L"WARNING. TOKEN NOT A NUMBER \n");
+}
+
+int hexDigitValue(wchar_t c) {
+    if (isDigit(c)) {
+        return c - L'0';
+    }
+    if (c >= L'a' && c <= L'f') {
+        return c - L'a' + 10;
+    }
+    if (c >= L'A' && c <= L'F') {
+        return c - L'A' + 10;
+    }
+    return -1;
+}
+
+// The leading hexadecimal digits of the text; 0 when it starts with none.
+long leadingHexValue(const std::wstring& digits) {
+    long value = 0;
+    for (wchar_t c : digits) {
+        int digit = hexDigitValue(c);
+        if (digit < 0) {
+            break;
+        }
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+TokenList splitTokens(const std::wstring& line, bool keepQuoted) {
+    return keepQuoted ? splitKeepingQuoted(line) : splitAtBlanks(line);
+}
+
+std::wstring joinTokens(const TokenList& tokens) {
+    std::wstring joined;
+    for (const auto& token : tokens) {
+        if (!joined.empty()) {
+            joined += L' ';
+        }
+        joined += token;
+    }
+    return joined;
+}
+
+std::wstring unquote(const std::wstring& token) {
+    if (token.size() < 2 || token.front() != L'"' || token.back() != L'"') {
+        return token;
+    }
+    std::wstring text;
+    for (std::size_t at = 1; at < token.size(); ++at) {
+        if (token[at] == L'\\' && at + 1 < token.size() && token[at + 1] == L'"') {
+            text += L'"';
+            ++at;
+        } else {
+            text += token[at];
+        }
+    }
+    text.pop_back(); // the closing quote
+    return text;
+}
+
+bool areNumbers(const std::wstring& token) {
+    if (token.empty()) {
+        return false;
+    }
+    if (!isNumberToken(token)) {
+        warnNotANumberOncePerLine();
+        return false;
+    }
+    return true;
+}
+
+bool areNumbers(const TokenList& tokens) {
+    return std::all_of(tokens.begin(), tokens.end(),
+                       [](const std::wstring& token) { return areNumbers(token); });
+}
+
+int findFirstNumber(const TokenList& tokens) {
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (areNumbers(tokens[i])) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+std::tuple<int, int, int> parseColour(const TokenList& tokens) {
+    if (!tokens.empty() && tokens[0].size() == 7 && tokens[0][0] == L'#') {
+        long v = leadingHexValue(tokens[0].substr(1));
+        return {static_cast<int>(v / 65536), static_cast<int>((v / 256) % 256), static_cast<int>(v % 256)};
+    }
+    if (tokens.size() == 3 && !tokens[0].empty() && tokens[0][0] != L'#' && areNumbers(tokens)) {
+        int r = 0, g = 0, b = 0;
+        parseInt(tokens[0], r);
+        parseInt(tokens[1], g);
+        parseInt(tokens[2], b);
+        return {r, g, b};
+    }
+    return {0, 0, 0};
+}
+
+// ---- numbers ---------------------------------------------------------------------------------------
+
+bool parseDouble(const std::wstring& text, double& value) {
+    // from_chars is the "C" locale's number syntax whatever the process locale is, takes no leading
+    // blanks and no hexadecimal; it takes no "+" either, so one is stripped here.
+    std::string narrow = ws2s(text);
+    const char* first = narrow.data();
+    const char* last = first + narrow.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first == last || !(std::isdigit(static_cast<unsigned char>(*first)) || *first == '.')) {
+            return false;
+        }
+    }
+    double parsed = 0;
+    auto [end, error] = std::from_chars(first, last, parsed, std::chars_format::general);
+    if (error != std::errc() || end != last || !std::isfinite(parsed)) {
         return false;
     }
     value = parsed;
     return true;
+}
+
+bool parseInt(const std::wstring& text, int& value) {
+    double parsed = 0;
+    if (!parseDouble(text, parsed)) {
+        return false;
+    }
+    parsed = std::trunc(parsed);
+    constexpr double lowest = std::numeric_limits<int>::min();
+    constexpr double highest = std::numeric_limits<int>::max();
+    value = static_cast<int>(std::clamp(parsed, lowest, highest));
+    return true;
+}
+
+namespace {
+std::wstring formatWith(double value, std::chars_format format, int precision) {
+    // Large enough for every double in fixed notation with six decimals.
+    char buffer[400];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
+    if (error != std::errc()) {
+        return {};
+    }
+    return widen(std::string(buffer, end));
+}
+} // namespace
+
+std::wstring formatFixed(double value) {
+    return formatWith(value, std::chars_format::fixed, 6);
+}
+
+std::wstring formatGeneral(double value) {
+    return formatWith(value, std::chars_format::general, 6);
+}
+
+// ---- time, random, images --------------------------------------------------------------------------
+
+int randomInt(int min, int max) {
+    // uniform_int_distribution is undefined for an empty range; a script may give the bounds reversed.
+    if (min > max) {
+        std::swap(min, max);
+    }
+    std::random_device device;
+    std::mt19937 generator(device());
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    return std::uniform_int_distribution<int>(min, max)(generator);
+}
+
+void CalcTimePassed(std::chrono::steady_clock::time_point start, const std::wstring& label) {
+    auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    // The label is appended, never used as a format.
+    LogMgr::GetInstance()->Print(L"CalcTimePassed: " + formatFixed(static_cast<double>(elapsed.count())) +
+                                 L" ms (" + label + L")\n");
+}
+
+void resizeImageNearest(const sf::Image& source, sf::Image& destination) {
+    auto from = source.getSize();
+    auto to = destination.getSize();
+    if (from.x == 0 || from.y == 0) {
+        return;
+    }
+    for (unsigned y = 0; y < to.y; ++y) {
+        auto sourceY = static_cast<unsigned>(std::floor(static_cast<double>(y) / to.y * from.y));
+        for (unsigned x = 0; x < to.x; ++x) {
+            auto sourceX = static_cast<unsigned>(std::floor(static_cast<double>(x) / to.x * from.x));
+            destination.setPixel(
+                x, y, source.getPixel(std::min(sourceX, from.x - 1), std::min(sourceY, from.y - 1)));
+        }
+    }
+}
+
+// ---- platform wrappers -----------------------------------------------------------------------------
+
+bool fileExistsExactCase(const std::wstring& path) {
+    return platform::fileExistsExactCase(ws2s(path));
 }
 
 void debugOutputA(const std::string& text) {
@@ -101,6 +429,10 @@ void debugOutputA(const std::string& text) {
 
 void debugOutputW(const std::wstring& text) {
     debugOutputA(ws2s(text));
+}
+
+std::wstring modulePath() {
+    return s2ws(platform::modulePath());
 }
 
 namespace {

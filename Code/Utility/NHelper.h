@@ -19,8 +19,9 @@ using TokenList = std::vector<std::wstring>;
 namespace NHelper {
 
 // ---- XML (files are UTF-8; pugixml's char build) ----
-// Only a missing file fails (logged, and shown unless quiet). A file that exists but does not parse is
-// logged with the offset of the error; whether it loaded is returned through `parsedOk`.
+// Only a missing (or unreadable) file fails: logged, and shown unless quiet. A file that exists but does
+// not parse counts as loaded with whatever part was read; it is logged with the offset of the error, and
+// `parsedOk` tells the caller.
 bool loadXmlFile(pugi::xml_document& document, const std::wstring& path, bool quiet,
                  bool* parsedOk = nullptr);
 // Writes through a temporary file in the same folder, checks it, and renames it over the old file.
@@ -28,6 +29,7 @@ bool saveXmlFile(const pugi::xml_document& document, const std::wstring& path, b
 // The settings file: remembered path, else "Config/settings.xml" (quiet), else "settings.xml".
 // A file that exists but is not well-formed fails here and is never written over.
 bool loadSettingsXml(pugi::xml_document& document);
+// Refuses (false) unless the latest load of the settings file succeeded.
 bool saveSettingsXml(const pugi::xml_document& document);
 // The settings path found by loadSettingsXml; empty before the first success.
 std::wstring settingsPath();
@@ -44,9 +46,10 @@ std::wstring widen(const std::string& bytes);
 bool startsWith(const std::wstring& text, const std::wstring& prefix);
 void replaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to);
 std::wstring replaceAllCopy(std::wstring text, const std::wstring& from, const std::wstring& to);
+// Trims the space character only: tabs and other blanks stay.
 std::wstring trimSpaces(const std::wstring& text);
-// The fixed blank set of token splitting (never the locale's): ASCII blanks, tab, CR, LF, U+00A0,
-// U+3000 and the other Unicode space separators.
+// The fixed blank set of token splitting (never the locale's): ASCII blanks, tab, CR, LF, VT, FF,
+// U+00A0, U+3000 and the other Unicode space separators.
 bool isBlank(wchar_t c);
 std::wstring formatCurrentTime(const std::wstring& format);
 
@@ -88,6 +91,8 @@ void EngineErrorBox(const std::string& text);
 std::wstring modulePath();
 
 } // namespace NHelper
+
+using NHelper::CalcTimePassed;
 
 // "7.1.0"
 const std::string& getEngineVersion();
