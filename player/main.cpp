@@ -3,12 +3,29 @@
 
 #include "Interface/EngineExports.h"
 
+namespace {
+
+// Linux has no module instance handle; the engine only keeps the value for its hosts.
+constexpr KstInstanceHandle PLAYER_INSTANCE = nullptr;
+
+void reportNoWindow() {
+    kst::platform::MessageBoxRequest request;
+    request.caption = "Error";
+    request.text = "Error creating render window!";
+    request.buttons = kst::platform::MessageBoxButtons::Ok;
+    request.owner = 0; // the engine has no window to own it
+    kst::platform::messageBox(request);
+}
+
+} // namespace
+
 int main() {
     SetupBugTrapExceptionHandler();
-    if (CreateRenderWindow_Simple(nullptr, nullptr) == 0) {
-        kst::platform::messageBox({"Kestrin ERROR", "Error creating render window!"});
+    if (CreateRenderWindow_Simple(PLAYER_INSTANCE, nullptr) == 0) {
+        reportNoWindow();
         return 1;
     }
+    // The engine paces its own drawing; the loop only hands it the thread about once a millisecond.
     while (!getGameOver()) {
         UpdateRenderWindow();
         kst::platform::sleepMilliseconds(1);
