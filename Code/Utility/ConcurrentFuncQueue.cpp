@@ -16,8 +16,10 @@ std::atomic<int>& liveQueueCount() {
 } // namespace
 
 ConcurrentFuncQueue::ConcurrentFuncQueue(Task idle) : m_idle(std::move(idle)) {
-    ++liveQueueCount();
     m_worker = std::thread([this] { workerLoop(); });
+    m_workerId = m_worker.get_id();
+    // Counted only once the thread exists: a constructor that throws has no destructor to count down.
+    ++liveQueueCount();
 }
 
 ConcurrentFuncQueue::~ConcurrentFuncQueue() {
@@ -34,32 +36,54 @@ std::future<void> ConcurrentFuncQueue::push(Task task) {
     auto packaged = std::make_shared<std::packaged_task<void()>>(std::move(task));
     auto future = packaged->get_future();
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_pending.emplace_back([packaged] { (*packaged)(); });
+    // Behind a queued stop the task could never run; keeping it would only hold its captures alive.
+    if (!m_stopQueued) {
+        m_pending.emplace_back([packaged] { (*packaged)(); });
+    }
     return future;
 }
 
 void ConcurrentFuncQueue::clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_pending.clear();
+    // A stop already queued must survive, or the thread joining the worker would wait forever.
+    if (m_stopQueued) {
+        m_pending.push_back(stopTask());
+    }
 }
 
 void ConcurrentFuncQueue::stop() {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_stopQueued) {
-            return;
+        if (!m_stopQueued) {
+            m_stopQueued = true;
+            m_pending.push_back(stopTask());
         }
-        m_stopQueued = true;
-        m_pending.emplace_back([this] { m_stopFlag = true; });
     }
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
+    joinWorker();
 }
 
 void ConcurrentFuncQueue::clearAndStop() {
     clear();
     stop();
+}
+
+ConcurrentFuncQueue::Task ConcurrentFuncQueue::stopTask() {
+    return [this] {
+        m_stopFlag = true;
+    };
+}
+
+void ConcurrentFuncQueue::joinWorker() {
+    // A task that stops its own queue cannot wait for itself; the stop task ends the loop after it, and
+    // the next stop from another thread (at the latest the destructor's) joins.
+    if (std::this_thread::get_id() == m_workerId) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_joinMutex);
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
 }
 
 bool ConcurrentFuncQueue::takeNext(Task& into) {
@@ -77,7 +101,11 @@ void ConcurrentFuncQueue::workerLoop() {
         if (takeNext(m_current)) {
             m_current();
         } else if (m_idle) {
-            m_idle();
+            // The idle function has no future to carry an exception; it must not end the worker.
+            try {
+                m_idle();
+            } catch (...) {
+            }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

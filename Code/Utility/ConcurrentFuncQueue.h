@@ -19,7 +19,8 @@ public:
     ConcurrentFuncQueue& operator=(const ConcurrentFuncQueue&) = delete;
 
     // Safe from any thread. The future is ready once the task has run; an exception thrown by the task
-    // is stored in it and never ends the worker.
+    // is stored in it and never ends the worker. A task pushed after stop() never runs: its future
+    // reports a broken promise at once.
     std::future<void> push(Task task);
     // Drops every pending task; a running one finishes.
     void clear();
@@ -33,6 +34,8 @@ public:
 private:
     void workerLoop();
     bool takeNext(Task& into);
+    Task stopTask();
+    void joinWorker();
 
     std::mutex m_mutex;
     std::deque<Task> m_pending;
@@ -40,7 +43,9 @@ private:
     bool m_stopQueued = false; // guarded by m_mutex
     Task m_current;
     Task m_idle;
-    std::thread m_worker; // last: starts after every other member is ready
+    std::mutex m_joinMutex;     // two threads stopping at once must not join the same thread twice
+    std::thread::id m_workerId; // set once at construction: readable while another thread joins
+    std::thread m_worker;       // last: starts after every other member is ready
 };
 
 } // namespace kst::CoreUtility

@@ -1,10 +1,12 @@
 #pragma once
 // The engine's one log, "debug.txt": lines are handed over finished and written by a worker thread.
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
+#include <streambuf>
 #include <string>
+#include <vector>
 
 #include "Utility/ConcurrentFuncQueue.h"
 #include "Utility/TextFormat.h"
@@ -23,38 +25,76 @@ public:
     LogMgr(const LogMgr&) = delete;
     LogMgr& operator=(const LogMgr&) = delete;
 
+    // Truncates the file and writes its header; false (and the log stays off) when it cannot be opened.
     bool Open(const std::wstring& path);
+    // Writes every line queued so far, ends the writer and closes the file.
     void Close();
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return m_enabled; }
 
+    // Safe from any thread. On the engine thread in game mode an "ERROR" line also raises the error
+    // box, and while text is skipped only "ERROR" lines are kept.
     void Write(const std::wstring& line);
 
     // Without arguments the text is written unchanged: script and Lua texts never act as formats.
-    void Print(const wchar_t* text) { Write(text); }
+    void Print(const wchar_t* text) { Write(text ? text : L""); }
     void Print(const std::wstring& text) { Write(text); }
     template <class... Args> void Print(const wchar_t* format, const Args&... args) {
         Write(formatWide(format, args...));
     }
+    template <class... Args> void Print(const std::wstring& format, const Args&... args) {
+        Write(formatWide(format.c_str(), args...));
+    }
 
+    // A modal "System Error" box with the text, then the text as a log line.
     static void SystemError(const std::wstring& text);
     template <class... Args> static void SystemErrorf(const wchar_t* format, const Args&... args) {
         SystemError(formatWide(format, args...));
     }
-    static void SystemErrorf(const wchar_t* text) { SystemError(text); }
+    static void SystemErrorf(const wchar_t* text) { SystemError(text ? text : L""); }
 
 private:
     friend class Singleton<LogMgr>;
     LogMgr();
-    void writeLineToFile(const std::wstring& line);
 
-    bool m_enabled = false;
+    static void registerExitHook();
+    static void closeAtProcessExit();
+    void writeCloseLineAndClose();
+
+    void showErrorBox(const std::wstring& line) const;
+    static bool skippingText();
+    void queueLine(const std::wstring& line);
+    void writeHeader();
+    void redirectSfmlErrors();
+    void restoreSfmlErrors();
+
+    // The writer's side, on its worker thread only.
+    void drainPendingLines();
+    void writeLineToFile(const std::wstring& line, bool debuggerAttached);
+    void writeCapturedSfmlText(bool debuggerAttached);
+    void writeToFile(const std::string& utf8);
+
+    std::atomic<bool> m_enabled{false};
+    std::atomic<bool> m_processExiting{false};
     std::ofstream m_file;
     std::unique_ptr<LogCaptureBuffer> m_capture;
-    std::unique_ptr<CoreUtility::ConcurrentFuncQueue> m_writer;
+    std::streambuf* m_previousSfmlBuffer = nullptr;
+    bool m_sfmlRedirected = false;
+
+    // Lines wait here until the writer's next turn, which writes all of them at once: a burst drains at
+    // far more than one line per turn, in the order the lines came. m_pendingLock also orders the
+    // enabled test against Close, so that a line accepted before Close is always written.
+    std::mutex m_pendingLock;
+    std::vector<std::wstring> m_pendingLines;
+    bool m_drainQueued = false;
+    bool m_writerStopped = false;
+    std::vector<std::wstring> m_drainingLines; // the writer's batch, reused from turn to turn
+
+    std::unique_ptr<CoreUtility::ConcurrentFuncQueue> m_writer; // last: its thread uses the members above
 };
 
-// Builds the failed-check report, shows it in a "System Error" box and logs it; execution carries on.
+// Builds the failed-check report, shows it in a "System Error" box and logs it, breaks into an attached
+// debugger, and returns: execution carries on after the check.
 void ReportFailedCheck(const char* condition, const char* file, int line, const char* function);
 
 } // namespace kst
