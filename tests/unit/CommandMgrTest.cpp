@@ -268,6 +268,7 @@ TEST_F(CommandMgrTest, HandlersGetTheLineAndBuiltInBindingsSurviveARebuild) {
     // A command without its handler does nothing.
     const auto unbound = registry->getCommand(L"wait")->Execute({{L"wait"}, L"wait"});
     EXPECT_EQ(unbound.kind, CommandResult::Kind::NONE);
+    EXPECT_FALSE(registry->getCommand(L"wait")->hasHandler());
 
     // A rebuilt registry binds its built-in handlers again.
     CCommandMgr::CloseInstance();

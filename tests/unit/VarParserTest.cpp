@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "98.Managers/LogMgr/LogMgr.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "98.Managers/VarParser/VarParser.h"
 #include "Core.h"
@@ -111,6 +116,28 @@ TEST_F(VarParserTest, MalformedExpressionsAreInvalidWithTheirLogLine) {
         EXPECT_EQ(evaluation.diagnostic, c.diagnostic) << NHelper::ws2s(c.expression);
         EXPECT_EQ(parser()->Calc(c.expression), Token::Invalid()) << NHelper::ws2s(c.expression);
     }
+}
+
+// The reduction's own line comes first, then the error line with the expression.
+TEST_F(VarParserTest, FailuresAreLoggedWithTheExpression) {
+    Core::CoreVars()->gameMode = false; // no error box
+    std::string folder = (std::filesystem::temp_directory_path() / "kestrin-calc-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const auto path = std::filesystem::path(folder) / "debug.txt";
+    ASSERT_TRUE(LogMgr::GetInstance()->Open(NHelper::s2ws(path.string())));
+    parser()->Calc(L"1 +");
+    parser()->Calc(L"7 / 0");
+    parser()->Calc(L"nobody");
+    LogMgr::GetInstance()->Close();
+
+    std::ifstream file(path);
+    const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(folder);
+    EXPECT_NE(log.find("invalid expression: lack of values\nERROR. invalid calc expression: 1 +\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("ERROR. invalid calc expression: 7 / 0\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("calc expression: nobody"), std::string::npos) << log; // an unknown name is no failure
 }
 
 struct CalcCase {

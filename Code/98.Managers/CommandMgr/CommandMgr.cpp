@@ -6,6 +6,8 @@
 namespace kst {
 
 CCommandMgr* CCommandMgr::GetInstance() {
+    // The log is created first so that it outlives the registry, whose destructor writes to it.
+    LogMgr::GetInstance();
     return Singleton<CCommandMgr>::get();
 }
 

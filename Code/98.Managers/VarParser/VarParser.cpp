@@ -117,7 +117,8 @@ std::wstring VarParser::EvalParentheses(const std::wstring& line) const {
             ++depth;
         } else if (c == L')' && !quoted) {
             group += c;
-            // A stray ")" leaves the depth negative and the buffer spoilt: no later group evaluates.
+            // A stray ")" makes the depth negative and stays in the buffer, so no later group of the
+            // line is evaluated as written.
             if (depth-- == 1) {
                 result += Calc(group).literal;
                 group.clear();
