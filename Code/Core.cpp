@@ -60,8 +60,7 @@ bool Core::isGameMode() {
 }
 
 int Core::getMainParserLine() {
-    auto main = ParserMgr::GetInstance()->MainParser();
-    return main ? main->getCurLine() : 0;
+    return ParserMgr::GetInstance()->MainParserLineNo();
 }
 
 int Core::getTestPlayStartLine() {

@@ -57,6 +57,8 @@ public:
     static sf::RenderTarget* NRenderTarget();
     static bool WindowHasFocus();
     static void CloseEngine();
+    // The editor going back: removes the entities created at or after a line.
+    static void RemoveEntitiesFromLine(int line);
 
     // The thread that calls the exports; the log shows error boxes only for lines written on it.
     static void setEngineThread();

@@ -15,6 +15,7 @@
 #include "80.Obj/Entity/LineStateMap.h"
 #include "98.Managers/InputMgr/InputTrigger.h"
 #include "98.Managers/VarParser/VarRecord.h"
+#include "Script/MacroTable.h"
 
 namespace kst {
 
@@ -48,7 +49,6 @@ struct ScriptTimer {
 };
 
 using AnimationTable = std::unordered_map<std::wstring, std::vector<std::wstring>>;
-using MacroTable = std::unordered_map<std::wstring, std::wstring>;
 using ButtonDefaults = std::array<std::wstring, 5>;
 
 class SysVars {

@@ -1,37 +1,133 @@
 #pragma once
-// One script being read.
+// One script being read: its whole text, the line reached, the state that says whether reading may go
+// on or what it waits for, and what belongs to this one reading (tokens, read ranges, parameters of a
+// called script, scenario mode, the running wait). Parsers live on ParserMgr's stack; only the top one
+// reads.
+#include <chrono>
+#include <cstdint>
+#include <istream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "80.Obj/Entity/LineStateMap.h"
+#include "Script/ParserClock.h"
 #include "Script/ParserState.h"
+#include "Utility/NHelper.h"
 
 namespace kst {
 
 class Parser : public std::enable_shared_from_this<Parser> {
 public:
-    Parser(std::wstring scriptName, std::wstring scriptText, int stackIndex, ScriptType type);
+    using ScriptVars = std::vector<std::pair<std::wstring, std::wstring>>;
 
+    Parser(std::wstring scriptName, const std::wstring& scriptText, ScriptType type);
+    ~Parser();
+    Parser(const Parser&) = delete;
+    Parser& operator=(const Parser&) = delete;
+
+    // ---- place on the stack (set by ParserMgr) ----
+    int GetParserIndex() const { return m_parserIndex; }
+    void SetParserIndex(int index) { m_parserIndex = index; }
+    // ParserMgr calls this when it removes the parser; a read loop still running on it then stops.
+    void markRemovedFromStack();
+    bool isRemovedFromStack() const { return m_removedFromStack; }
+    bool IsCoveredBySubParser() const;
+
+    // ---- script ----
+    std::wstring GetScriptName() const { return m_scriptName; }
+    const std::wstring& getScriptName() const { return m_scriptName; }
+    std::wstring GetScriptText() const { return m_infile.str(); }
+    std::wstring getScriptText() const { return m_infile.str(); }
+    ScriptType getScriptType() const { return m_scriptType; }
+    // The Lua bridge runs its lines as sub-script lines for their duration.
+    void setScriptType(ScriptType type) { m_scriptType = type; }
+    bool CheckScriptLoaded();
+    // True once no character is left to read; a final line feed does not count as another line.
+    bool isTextAtEnd();
+
+    // ---- reading position ----
+    // The line being executed while reading; between reads the last line executed.
+    int getCurLine() const { return m_readLineNo; }
+    void setCurLine(int line) { m_readLineNo = line; }
+    int getRefLine() const { return m_refLine; }
+    void setRefLine(int line) { m_refLine = line; }
+    // Positions the reading before `line`, so that the next read executes it.
+    void JumpToLine(int line);
+    // Positions a text stream at the start of a 1-based line (0: the start).
+    static bool GotoLine(std::wistream& stream, unsigned line);
+
+    // ---- state ----
     ParserState getParserState() const { return m_ParserState; }
     // A parser whose script has finished stays finished.
     void setParserState(ParserState state);
+    // The wait command and the text lines write the state as it is, bypassing the finished-script rule.
+    void setParserStateDirect(ParserState state) { m_ParserState = state; }
 
-    int getCurLine() const { return m_curLine; }
-    void JumpToLine(int line) { m_curLine = line; }
-    int getStackIndex() const { return m_stackIndex; }
-    ScriptType getScriptType() const { return m_scriptType; }
-    const std::wstring& getScriptName() const { return m_scriptName; }
-    const std::wstring& getScriptText() const { return m_scriptText; }
+    // ---- tokens, scenario mode, parameters, read ranges ----
+    const TokenList& getParseTokens() const { return m_parseTokens; }
+    void SetParseTokens(TokenList tokens) { m_parseTokens = std::move(tokens); }
+    void pushScenarioMode(bool on) { m_scenarioMode.push(on); }
+    bool isScenarioMode() { return m_scenarioMode.getCurrent(); }
+    void TrimLineStates() { m_scenarioMode.trim(); }
+    ScriptVars& getScriptVars() { return m_scriptVars; }
+    std::map<int, int>& getReadRanges() { return m_readRanges; }
 
+    // ---- reading ----
     void ReadScript(int untilLine);
-    void SaveCurReadlineTracker() {}
+    bool ReadScriptBreak();
+    void ReadScriptJumpedToLine(int line);
+    // Executes one line on this parser; returns the line at which reading goes on. Line and tokens are
+    // rewritten in place. An immediate line (triggered from outside) is never text because of scenario
+    // mode.
+    int ParseTokens(std::wstring& line, TokenList& tokens, bool immediate);
+    // For lines run in the middle of other work: the parser's current tokens survive the call.
+    int ParseTokensKeepTokens(std::wstring& line, TokenList& tokens, bool immediate);
+
+    // ---- waits ----
+    // The per-frame release of waits (game mode only).
+    void AutoContScript_ifNeeded();
+    void StartTimedWait(int ms);
+    ParserClock::TimePoint getWaitStart() const { return m_waitStart; }
+    std::int64_t getWaitDuration() const { return m_waitDuration.count(); }
+    int getWaitLine() const { return m_waitLine; }
+
+    // ---- editor ----
+    void setScriptText(const std::wstring& name, const std::wstring& text, bool resetToFirstLine);
+
+    // ---- read-line tracker (kept with the global file) ----
+    void TrackReadLine() {}
+    bool SaveCurReadlineTracker() { return false; }
 
 private:
+    void ResumeStateForRead();
+    void ReadLines();
+    std::wstring readNextLine();
+    void rewriteReadLine(std::wstring& line);
+    void startSynchronousWait(int durationMs);
+    void releaseTweenWaitIfIdle();
+    bool releaseTimedWaitIfDue();
+    void resetSystemStateForNewScript();
+
+    int m_parserIndex = -1;
+    int m_readLineNo = 0;
+    int m_readUntilLine = 0;
+    TokenList m_parseTokens;
+    int m_refLine = 0;
     std::wstring m_scriptName;
-    std::wstring m_scriptText;
-    int m_stackIndex;
+    std::wstringstream m_infile;
+    std::map<int, int> m_readRanges;
+    ScriptVars m_scriptVars;
+    LineStateMap<bool> m_scenarioMode{false};
+    ParserState m_ParserState = ParserState::PARSE_FIN;
     ScriptType m_scriptType;
-    int m_curLine = 0;
-    ParserState m_ParserState = ParserState::PARSE_STOP;
+    ParserClock::TimePoint m_waitStart{};
+    std::chrono::milliseconds m_waitDuration{0};
+    int m_waitLine = 0;
+    bool m_removedFromStack = false;
 };
 
 } // namespace kst

@@ -24,8 +24,8 @@ protected:
         Core::pRenderWindow.reset();
     }
 
-    // The main parser's read line, as the editor positions it.
-    static void mainLineAt(int line) { ParserMgr::GetInstance()->MainParser()->JumpToLine(line); }
+    // The main parser's read line, as the editor positions it (JumpToLine stops before the line it gets).
+    static void mainLineAt(int line) { ParserMgr::GetInstance()->MainParser()->JumpToLine(line + 1); }
     static void parserState(ParserState state) {
         ParserMgr::GetInstance()->CurParser()->setParserState(state);
     }

@@ -22,7 +22,8 @@ protected:
 
     void editorAt(int line) {
         Core::CoreVars()->gameMode = false;
-        ParserMgr::GetInstance()->MainParser()->JumpToLine(line);
+        // JumpToLine positions the reading before a line: the read line is the one above it.
+        ParserMgr::GetInstance()->MainParser()->JumpToLine(line + 1);
     }
     void gameWithStartLine(int startLine) {
         Core::CoreVars()->gameMode = true;

@@ -26,6 +26,8 @@ public:
 
     bool isDead() { return m_dead.getCurrent(); }
     void setDead(bool dead) { m_dead.push(dead); }
+    // Whether any tween is recorded for this entity; none is until entities keep their tween history.
+    bool hasTweens() const { return false; }
 
 private:
     NType m_type;

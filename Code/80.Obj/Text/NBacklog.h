@@ -13,6 +13,8 @@ public:
 
     void pushNewLine(const std::wstring& text) { m_lines.push_back(text); }
     void clearLog() { m_lines.clear(); }
+    // A new script in the editor: the log and the text box it shows go.
+    void reset() { clearLog(); }
     const std::vector<std::wstring>& lines() const { return m_lines; }
 
 private:

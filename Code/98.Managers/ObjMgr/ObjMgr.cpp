@@ -61,4 +61,16 @@ void CObjMgr::RemoveDead() {
     }
 }
 
+void CObjMgr::RemoveEntities() {
+    auto* entities = Core::SysVars() ? Core::Entities() : nullptr;
+    if (!entities) {
+        return;
+    }
+    entities->entityLayers.clear();
+    entities->entityLines.clear();
+}
+
+// Entities do not yet record the line that created them, so there is nothing to remove by line.
+void Core::RemoveEntitiesFromLine(int /*line*/) {}
+
 } // namespace kst

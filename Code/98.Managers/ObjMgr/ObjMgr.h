@@ -14,6 +14,8 @@ public:
     void DrawEntities();
     void DrawScreenTransition();
     void RemoveDead();
+    // Every entity of the scene goes.
+    void RemoveEntities();
 
 private:
     friend class Singleton<CObjMgr>;

@@ -1,0 +1,78 @@
+// Dispatch throughput of the read loop: a 100,000-line script of lines that do nothing visible (a
+// registered no-op command and a remark), read in one go as the player reads, with the log disabled and
+// with it writing to a file. The figure to watch is lines_per_second; the goal is at least 200,000 lines a
+// second with the log disabled.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "98.Managers/CommandMgr/CommandMgr.h"
+#include "98.Managers/LogMgr/LogMgr.h"
+#include "98.Managers/ParserMgr/ParserMgr.h"
+#include "Core.h"
+
+using namespace kst;
+
+namespace {
+
+constexpr int kScriptLines = 100000;
+
+// `imageQuality` is matched and does nothing; it sits late in the dispatch order, so each of its lines
+// walks most of the matchers.
+const std::wstring& dispatchScript() {
+    static const std::wstring script = [] {
+        std::wstring text;
+        for (int line = 0; line < kScriptLines; ++line) {
+            text += (line % 2 == 0) ? L"imageQuality cg 1\n" : L"// a remark between commands\n";
+        }
+        return text;
+    }();
+    return script;
+}
+
+void prepareGame() {
+    auto* vars = Core::CoreVars();
+    vars->isApplication = true;
+    vars->gameMode = true;
+    if (!Core::SysVars()) {
+        Core::InitPreviewNovelState();
+    }
+    CCommandMgr::GetInstance();
+}
+
+void readWholeScript(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto main = ParserMgr::GetInstance()->CreateMainParser(L"bench.txt", dispatchScript());
+        state.ResumeTiming();
+        main->ReadScript(-1);
+        benchmark::DoNotOptimize(main->getCurLine());
+    }
+    state.counters["lines_per_second"] =
+        benchmark::Counter(static_cast<double>(kScriptLines) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
+void BM_DispatchLogDisabled(benchmark::State& state) {
+    prepareGame();
+    LogMgr::GetInstance()->SetEnabled(false);
+    readWholeScript(state);
+    ParserMgr::CloseInstance();
+}
+
+void BM_DispatchLogEnabled(benchmark::State& state) {
+    prepareGame();
+    auto path = std::filesystem::temp_directory_path() / "kestrin-dispatch-bench.txt";
+    LogMgr::GetInstance()->Open(path.wstring());
+    readWholeScript(state);
+    ParserMgr::CloseInstance();
+    LogMgr::CloseInstance(); // writes what is still queued
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+} // namespace
+
+BENCHMARK(BM_DispatchLogDisabled)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DispatchLogEnabled)->Unit(benchmark::kMillisecond)->UseRealTime();
