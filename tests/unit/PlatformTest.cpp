@@ -3,9 +3,7 @@
 #include <kestrin/platform/Platform.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,15 +11,13 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include "support/ChildProcess.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using namespace kst::platform;
+using kst::test::ChildProcess;
+using kst::test::TempFolder;
 
 namespace {
 
@@ -53,29 +49,8 @@ private:
     std::optional<std::string> m_old;
 };
 
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "kestrin-platform-XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 void writeFile(const fs::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 MessageBoxAnswer askWithStderr(const MessageBoxRequest& request, std::string& stderrText) {
@@ -125,7 +100,7 @@ TEST(PlatformTest, BoxWithoutDisplayAnswersNo) {
 // ---- files and folders ----------------------------------------------------------------------------
 
 TEST(PlatformTest, FileTestsRequireTheExactName) {
-    TemporaryFolder folder;
+    TempFolder folder;
     writeFile(folder.path() / "bg.png", "png");
     struct Case {
         const char* name;
@@ -160,7 +135,7 @@ TEST(PlatformTest, UserDataFolderFollowsXdgThenHome) {
 }
 
 TEST(PlatformTest, CreateDirectoryAcceptsAnExistingFolderOnly) {
-    TemporaryFolder folder;
+    TempFolder folder;
     auto saveData = (folder.path() / "SaveData").string();
     EXPECT_TRUE(createDirectory(saveData));
     EXPECT_TRUE(createDirectory(saveData));
@@ -172,7 +147,7 @@ TEST(PlatformTest, CreateDirectoryAcceptsAnExistingFolderOnly) {
 }
 
 TEST(PlatformTest, CurrentDirectoryHasNoLengthLimit) {
-    TemporaryFolder folder;
+    TempFolder folder;
     fs::path deep = folder.path();
     for (int i = 0; i < 12; ++i) {
         deep /= std::string(40, static_cast<char>('a' + i));
@@ -196,16 +171,16 @@ TEST(PlatformTest, ModulePathNamesTheTestProgram) {
 }
 
 TEST(PlatformTest, ReplaceFileRenamesOverTheOldFile) {
-    TemporaryFolder folder;
+    TempFolder folder;
     auto target = folder.path() / "settings.xml";
     auto temporary = folder.path() / "settings.xml.tmp";
     writeFile(target, "old");
     writeFile(temporary, "new");
     EXPECT_TRUE(replaceFile(temporary.string(), target.string()));
-    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(ChildProcess::readFile(target), "new");
     EXPECT_FALSE(fs::exists(temporary));
     EXPECT_FALSE(replaceFile(temporary.string(), target.string()));
-    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(ChildProcess::readFile(target), "new");
 }
 
 // ---- debugger -------------------------------------------------------------------------------------
@@ -223,101 +198,27 @@ TEST(PlatformTest, NoDebuggerInANormalRun) {
 
 namespace {
 
+using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// A program started with its stdout captured; killed if still running when the test lets go of it.
-class ChildProcess {
-public:
-    enum class Errors { Shown, Discarded };
-
-    ChildProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                 Errors errors = Errors::Shown) {
-        int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-        if (errors == Errors::Discarded) {
-            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        }
-        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        auto argv = pointersTo(arguments);
-        auto envp = pointersTo(environment);
-        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeEnds[1]);
-        m_output = pipeEnds[0];
-    }
-    ~ChildProcess() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_output >= 0) {
-            ::close(m_output);
-        }
-    }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
-
-    bool started() const { return m_pid > 0; }
-
-    // The whole output once the program has ended by itself within the time; nullopt otherwise.
-    std::optional<std::string> outputAfterExit(seconds timeout) {
-        auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (m_pid > 0) {
-            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) {
-                m_pid = -1;
-                break;
-            }
-            if (std::chrono::steady_clock::now() > deadline) {
-                return std::nullopt;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::string output;
-        char buffer[256];
-        for (ssize_t n; (n = ::read(m_output, buffer, sizeof buffer)) > 0;) {
-            output.append(buffer, static_cast<std::size_t>(n));
-        }
-        return output;
-    }
-
-private:
-    static std::vector<char*> pointersTo(const std::vector<std::string>& strings) {
-        std::vector<char*> pointers;
-        for (const auto& s : strings) {
-            pointers.push_back(const_cast<char*>(s.c_str()));
-        }
-        pointers.push_back(nullptr);
-        return pointers;
-    }
-
-    pid_t m_pid = -1;
-    int m_output = -1;
-};
-
-std::vector<std::string> environmentWithoutDialogSetting() {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "KESTRIN_DIALOGS=", 16) != 0) {
-            environment.emplace_back(*entry);
-        }
-    }
-    return environment;
+// Through env, which can take a variable out of the environment: the dialog shows only without
+// KESTRIN_DIALOGS.
+std::vector<std::string> withoutDialogSetting(std::vector<std::string> command) {
+    command.insert(command.begin(), {"-u", "KESTRIN_DIALOGS"});
+    return command;
 }
 
-// For xdotool, whose complaints about windows that vanish while it works are expected here.
-std::optional<std::string> run(const std::vector<std::string>& arguments, seconds timeout) {
-    ChildProcess child(arguments, environmentWithoutDialogSetting(), ChildProcess::Errors::Discarded);
-    if (!child.started()) {
+// The output of xdotool, or nothing when it did not end in time. Its complaints about windows that
+// vanish while it works are expected here and stay in the folder.
+std::optional<std::string> runXdotool(const std::vector<std::string>& arguments) {
+    TempFolder output("kestrin-xdotool");
+    std::vector<std::string> command{"xdotool"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess xdotool("/usr/bin/env", command, {{}, {}, output.path()});
+    if (!xdotool.waitFor(seconds(10))) {
         return std::nullopt;
     }
-    return child.outputAfterExit(timeout);
+    return xdotool.standardOutput();
 }
 
 std::string firstLine(const std::string& text) {
@@ -329,27 +230,31 @@ std::string firstLine(const std::string& text) {
 std::optional<std::string> findWindow(const std::string& title, seconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        auto found = run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, seconds(5));
+        auto found = runXdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
         if (found && !found->empty()) {
             return firstLine(*found);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(milliseconds(100));
     }
     return std::nullopt;
 }
 
 bool canDriveDialogs() {
     const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0' && run({"xdotool", "version"}, seconds(10));
+    return display != nullptr && *display != '\0' && runXdotool({"version"});
 }
 
 void expectKeyAnswersDialog(const char* buttons, const char* key, const char* expected) {
     // Tests run side by side on one display, and the window of the case before may linger a moment:
     // the caption names this process and this case.
     std::string caption = "Kestrin probe " + std::to_string(::getpid()) + " " + buttons + " " + key;
-    ChildProcess probe({KESTRIN_TOOL_MessageBoxProbe, caption,
-                        "長い日本語の本文と English words, wrapped to the width of the dialog.", buttons},
-                       environmentWithoutDialogSetting());
+    TempFolder output("kestrin-dialog");
+    ChildProcess probe(
+        "/usr/bin/env",
+        withoutDialogSetting({KESTRIN_TOOL_MessageBoxProbe, caption,
+                              "長い日本語の本文と English words, wrapped to the width of the dialog.",
+                              buttons}),
+        {{}, {}, output.path()});
     ASSERT_TRUE(probe.started());
 
     auto window = findWindow(caption, seconds(20));
@@ -358,14 +263,14 @@ void expectKeyAnswersDialog(const char* buttons, const char* key, const char* ex
     // test's window on the same display. A key that arrives while SFML is still setting the window up
     // can go unseen, so it is pressed again until the dialog answers. The deadline is long because SFML
     // handles no events until its new window is visible, and other tests' windows may cover it a while.
-    std::optional<std::string> answer;
     auto deadline = std::chrono::steady_clock::now() + seconds(60);
-    while (!answer && std::chrono::steady_clock::now() < deadline) {
-        ASSERT_TRUE(run({"xdotool", "key", "--window", *window, key}, seconds(10)));
-        answer = probe.outputAfterExit(seconds(1));
+    bool answered = false;
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(runXdotool({"key", "--window", *window, key}));
+        answered = probe.waitFor(seconds(1)).has_value();
     }
-    ASSERT_TRUE(answer) << "the dialog did not close";
-    EXPECT_EQ(firstLine(*answer), expected);
+    ASSERT_TRUE(answered) << "the dialog did not close";
+    EXPECT_EQ(firstLine(probe.standardOutput()), expected) << probe.standardError();
 }
 
 } // namespace
