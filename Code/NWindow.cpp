@@ -8,6 +8,7 @@
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "Core.h"
 #include "NovelState.h"
+#include "Resources/HeaderConstants.h"
 #include "Utility/Singleton.h"
 
 namespace kst {
@@ -15,7 +16,7 @@ namespace kst {
 namespace {
 
 constexpr const wchar_t kAutoWaitVariable[] = L"qv_sysAutoWait";
-constexpr const wchar_t kEndGameMessageKey[] = L"Msg_endGame";
+constexpr const wchar_t* kEndGameMessageKey = MSG_END_GAME;
 
 using Clock = std::chrono::steady_clock;
 

@@ -8,6 +8,7 @@ find_package(fmt REQUIRED)
 find_package(pugixml REQUIRED)
 
 find_package(LibLZMA REQUIRED)
+find_package(BZip2 REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS regex)
 find_package(Lua 5.3 EXACT REQUIRED)

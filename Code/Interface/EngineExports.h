@@ -23,3 +23,9 @@ KST_EXPORT const wchar_t* getDLLVersion();
 KST_EXPORT int fillDLLVersion(wchar_t* buffer);
 KST_EXPORT bool isEngineFunctional();
 KST_EXPORT void OutputDebugStringN(const wchar_t* text);
+
+// The archive password for the packing tool (25 letters and digits), and the in-place scramble of a file.
+KST_EXPORT const wchar_t* getKey();
+// Writes the password and two zero characters; the buffer must hold 27 characters. Returns 26.
+KST_EXPORT int fillKey(wchar_t* buffer);
+KST_EXPORT bool compressQVDAT(const wchar_t* path);
