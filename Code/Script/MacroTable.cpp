@@ -26,6 +26,83 @@ bool isBlankLine(const std::wstring& line) {
     return line.empty() || line[0] == L'\r';
 }
 
+bool isDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+
+// The group that "$n" or "$nn" at `at` (the "$") names, with the length of the reference; 0 when the
+// digits name no group of this pattern.
+std::size_t groupReference(const std::wstring& format, std::size_t at, std::size_t groups,
+                           std::size_t& length) {
+    if (at + 1 >= format.size() || !isDigit(format[at + 1])) {
+        return 0;
+    }
+    std::size_t one = static_cast<std::size_t>(format[at + 1] - L'0');
+    if (at + 2 < format.size() && isDigit(format[at + 2])) {
+        std::size_t two = one * 10 + static_cast<std::size_t>(format[at + 2] - L'0');
+        if (two >= 1 && two <= groups) {
+            length = 3;
+            return two;
+        }
+    }
+    if (one >= 1 && one <= groups) {
+        length = 2;
+        return one;
+    }
+    return 0;
+}
+
+// The replacement text for one match under the ECMAScript rules: "$$", "$&", "$`", "$'", "$n" and "$nn"
+// are replaced; everything else is literal. Backslashes in particular stay as they are, since text lines
+// use them for their own marks.
+std::wstring expandReplacement(const boost::wsmatch& match, const std::wstring& line,
+                               const std::wstring& format) {
+    std::wstring out;
+    const std::size_t groups = match.size() - 1;
+    for (std::size_t at = 0; at < format.size(); ++at) {
+        if (format[at] != L'$' || at + 1 >= format.size()) {
+            out += format[at];
+            continue;
+        }
+        wchar_t next = format[at + 1];
+        std::size_t length = 0;
+        if (next == L'$') {
+            out += L'$';
+            ++at;
+        } else if (next == L'&') {
+            out.append(match[0].first, match[0].second);
+            ++at;
+        } else if (next == L'`') {
+            out.append(line.begin(), match[0].first);
+            ++at;
+        } else if (next == L'\'') {
+            out.append(match[0].second, line.end());
+            ++at;
+        } else if (auto group = groupReference(format, at, groups, length)) {
+            if (match[static_cast<int>(group)].matched) {
+                out.append(match[static_cast<int>(group)].first, match[static_cast<int>(group)].second);
+            }
+            at += length - 1;
+        } else {
+            out += L'$';
+        }
+    }
+    return out;
+}
+
+std::wstring replaceEveryMatch(const std::wstring& line, const boost::wregex& regex,
+                               const std::wstring& format) {
+    std::wstring out;
+    auto copiedUpTo = line.begin();
+    for (boost::wsregex_iterator match(line.begin(), line.end(), regex), end; match != end; ++match) {
+        out.append(copiedUpTo, (*match)[0].first);
+        out += expandReplacement(*match, line, format);
+        copiedUpTo = (*match)[0].second;
+    }
+    out.append(copiedUpTo, line.end());
+    return out;
+}
+
 } // namespace
 
 void MacroTable::set(const std::wstring& pattern, const std::wstring& replacement) {
@@ -61,8 +138,7 @@ void MacroTable::applyOne(const Entry& entry, std::wstring& line) {
         return;
     }
     try {
-        line = boost::regex_replace(line, entry.compiled->regex, entry.macro.replacement,
-                                    boost::regex_constants::format_default);
+        line = replaceEveryMatch(line, entry.compiled->regex, entry.macro.replacement);
     } catch (const std::exception& error) {
         if (!entry.compiled->failureLogged) {
             entry.compiled->failureLogged = true;

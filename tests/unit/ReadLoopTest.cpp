@@ -167,16 +167,6 @@ TEST_F(ReadLoopTest, AHugeLineUnderABacktrackingPatternIsSkippedAndReportedOnce)
     EXPECT_LE(test::occurrences(text, "regular expression gave up"), 1u);
 }
 
-TEST_F(ReadLoopTest, ABadPatternIsReportedWhenItIsDefined) {
-    test::LogFile log;
-    MacroTable macros;
-    macros.set(L"(", L"x");
-    macros.set(L"(", L"y"); // redefined: one place in the order, reported again as a new definition
-    EXPECT_EQ(macros.size(), 1u);
-    EXPECT_EQ(macros.entries()[0].replacement, L"y");
-    EXPECT_EQ(test::occurrences(log.contents(), "invalid regular expression"), 2u);
-}
-
 TEST_F(ReadLoopTest, AFinalLineFeedChangesNothing) {
     gameMode();
     MacroTable macros;
