@@ -1,5 +1,6 @@
 #include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/CommandMgr/CommandMgr.h"
+#include "Core.h"
 
 namespace kst {
 
@@ -25,6 +26,8 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"bookmark", doNothing); // a label line: jumps look for it, reading passes it
     bindHandler(L"imageQuality", doNothing);
     bindHandler(L"cameraReset", withoutResult(CmdHandlers::ExecuteCameraReset));
+    // A script's screen command keeps the window size of the settings.
+    bindHandler(L"screen", withoutResult([](const TokenList& tokens) { Core::SetWindowMode(tokens, 0, 0); }));
 }
 
 } // namespace kst
