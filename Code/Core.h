@@ -12,6 +12,7 @@
 namespace sf {
 class RenderWindow;
 class RenderTarget;
+struct ContextSettings;
 } // namespace sf
 
 namespace kst {
@@ -59,6 +60,14 @@ public:
     static void CloseEngine();
     // The editor going back: removes the entities created at or after a line.
     static void RemoveEntitiesFromLine(int line);
+
+    // ---- the player's window and its modes ----
+    // The `screen` command and the creator of the player's window. Tokens: "screen", the mode, and for
+    // mode 1 optionally the window's width and height.
+    static void SetWindowMode(const TokenList& tokens, int width, int height);
+    static void CreateApplicationWindow(std::uint8_t windowMode, int width, int height);
+    // What every game window asks of its OpenGL context.
+    static sf::ContextSettings GameContextSettings();
 
     // The thread that calls the exports; the log shows error boxes only for lines written on it.
     static void setEngineThread();

@@ -13,6 +13,14 @@ using KstInstanceHandle = void*;
 
 KST_EXPORT void SetupBugTrapExceptionHandler();
 KST_EXPORT KstWindowHandle CreateRenderWindow_Simple(KstInstanceHandle instance, void* ignored);
+// mode "application" makes the player's own window; anything else (the editor) a child window of parent.
+KST_EXPORT KstWindowHandle CreateRenderWindow(KstInstanceHandle instance, KstWindowHandle parent, int width,
+                                              int height, const wchar_t* title, const wchar_t* initialScript,
+                                              const wchar_t* scriptText, const wchar_t* mode,
+                                              std::uint8_t windowMode);
+KST_EXPORT void InitNovelSettings(KstInstanceHandle instance, KstWindowHandle parent, const wchar_t* title,
+                                  const wchar_t* scriptName, const wchar_t* scriptText, const wchar_t* mode,
+                                  std::uint8_t windowMode);
 KST_EXPORT void UpdateRenderWindow();
 KST_EXPORT bool getGameOver();
 KST_EXPORT void setGameOver();

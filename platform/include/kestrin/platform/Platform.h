@@ -88,16 +88,25 @@ enum class WindowStyle { None, Caption };
 // Window decoration as the window manager sees it (Motif hints); Caption has a title bar, a close
 // button and a minimise box but no resizing frame.
 void setWindowStyle(WindowHandle window, WindowStyle style, int clientWidth, int clientHeight);
-// Moves and resizes a live window (XMoveResizeWindow) and maps it.
+// Moves and resizes a live window so that its outer frame covers `outer` (XMoveResizeWindow) and maps
+// it, without raising or focusing it.
 void placeWindow(WindowHandle window, const Rect& outer);
-// The full rectangle of the monitor the window is on (XRandR), or of the primary monitor.
+// The full rectangle of the monitor nearest to the window (XRandR), or of the primary monitor when the
+// window is 0 or unknown.
 Rect monitorRect(WindowHandle window);
 // The client rectangle of a window in root coordinates.
 std::optional<Rect> windowClientRect(WindowHandle window);
-// The extra size a decorated window adds around its client area (left, top, right, bottom).
-Rect decorationExtents(WindowHandle window);
+// The extra size a decorated window adds around its client area; all 0 without a window manager.
+struct FrameExtents {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+FrameExtents decorationExtents(WindowHandle window);
 
-// X errors are reported through this callback (the engine points it at its log).
+// X errors are reported through this callback (the engine points it at its log); setting it also
+// installs the X error handler, so that an X error never ends the process.
 using LogCallback = void (*)(const std::string& line);
 void setLogCallback(LogCallback callback);
 
