@@ -1,22 +1,33 @@
 #pragma once
+#include <memory>
 #include <string>
 
 #include <SFML/Graphics/Texture.hpp>
 
+#include "Resources/NStream.h"
+
 namespace kst {
 
-// A texture with the key it is shared under.
-class Texture {
+// A pooled texture: the key it is shared under, and the archive stream it was read from.
+class Texture : public sf::Texture {
 public:
-    explicit Texture(std::wstring key) : m_key(std::move(key)) {}
+    Texture() = default;
 
-    sf::Texture& texture() { return m_texture; }
-    const std::wstring& key() const { return m_key; }
-    void setSmooth(bool smooth) { m_texture.setSmooth(smooth); }
+    void setFilename(const std::wstring& key) { m_fileKey = key; }
+    const std::wstring& getFilename() const { return m_fileKey; }
+
+    bool loadFromFile(const std::string& utf8Path) { return sf::Texture::loadFromFile(utf8Path); }
+    // Keeps the stream for the texture's lifetime, then decodes from it. Hides the loader from a stream
+    // the texture would not keep.
+    bool loadFromStream(std::shared_ptr<NStream> stream);
+    // Null when the texture came from a loose file.
+    const std::shared_ptr<NStream>& getStream() const { return m_stream; }
+
+    void setSmooth(bool smooth);
 
 private:
-    std::wstring m_key;
-    sf::Texture m_texture;
+    std::shared_ptr<NStream> m_stream;
+    std::wstring m_fileKey;
 };
 
 } // namespace kst
