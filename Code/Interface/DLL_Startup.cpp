@@ -79,6 +79,7 @@ bool storedWindowMode(std::uint8_t& windowMode) {
 }
 
 bool createEditorWindow(InstanceHandle instance, WindowHandle parent, int width, int height) {
+    WindowHandle previousChild = startup().childWindow;
     if (!DLL::GetInstance()->CreateChildWindow(instance, parent, width, height)) {
         return false;
     }
@@ -86,6 +87,11 @@ bool createEditorWindow(InstanceHandle instance, WindowHandle parent, int width,
         static_cast<sf::WindowHandle>(startup().childWindow), Core::GameContextSettings());
     Core::pRenderWindow->setView(WindowLayout::stretchedView({width, height}));
     startup().renderWindow = startup().childWindow;
+    // A host that makes the render window again gets a new child; the old one would stay behind in its
+    // window, unused, for the life of the process.
+    if (previousChild != 0) {
+        platform::destroyWindow(previousChild);
+    }
     return true;
 }
 

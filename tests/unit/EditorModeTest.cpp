@@ -102,12 +102,25 @@ TEST_F(EditorModeTest, ScreenCommandLeavesTheEditorsWindowAndTheSettingsAlone) {
     EXPECT_EQ(settingsText(), before);
 }
 
+TEST_F(EditorModeTest, MakingTheRenderWindowAgainReplacesTheChild) {
+    openHost();
+    KstWindowHandle first = createEditorWindow(hostHandle());
+    ASSERT_NE(first, 0u);
+    KstWindowHandle second = createEditorWindow(hostHandle(), 200, 100);
+    ASSERT_NE(second, 0u);
+    EXPECT_FALSE(platform::windowExists(first));
+    EXPECT_TRUE(platform::windowExists(second));
+    EXPECT_EQ(Core::pRenderWindow->getSystemHandle(), second);
+    EXPECT_EQ(Core::pRenderWindow->getView().getSize(), sf::Vector2f(200.f, 100.f));
+}
+
 // ---- refusals -----------------------------------------------------------------------------------------
 
 struct RefusalCase {
     const char* name;
     enum Parent { Host, None, Gone } parent;
     int width, height;
+    const char* logged;
 };
 
 std::ostream& operator<<(std::ostream& out, const RefusalCase& c) {
@@ -137,14 +150,17 @@ TEST_P(EditorRefusalTest, NoWindowAndTheHostGoesOn) {
     EXPECT_FALSE(isEngineFunctional());
     UpdateRenderWindow();
     EXPECT_TRUE(platform::windowExists(hostHandle()));
-    EXPECT_FALSE(logText().empty());
+    std::string log = logText();
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(log.find("[DLL::CreateRenderWindow] COMPLETE"), std::string::npos);
 }
 
 const RefusalCase kRefusalCases[] = {
-    {"ParentThatDoesNotExist", RefusalCase::Gone, kRenderWidth, kRenderHeight},
-    {"NoParent", RefusalCase::None, kRenderWidth, kRenderHeight},
-    {"ZeroWidth", RefusalCase::Host, 0, kRenderHeight},
-    {"NegativeHeight", RefusalCase::Host, kRenderWidth, -1},
+    // The X server's answer reaches the log instead of ending the process.
+    {"ParentThatDoesNotExist", RefusalCase::Gone, kRenderWidth, kRenderHeight, "X error: BadWindow"},
+    {"NoParent", RefusalCase::None, kRenderWidth, kRenderHeight, "parent window 0x0 does not exist"},
+    {"ZeroWidth", RefusalCase::Host, 0, kRenderHeight, "invalid render size width:0 height:240"},
+    {"NegativeHeight", RefusalCase::Host, kRenderWidth, -1, "invalid render size width:320 height:-1"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Arguments, EditorRefusalTest, ::testing::ValuesIn(kRefusalCases),
