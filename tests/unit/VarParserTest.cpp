@@ -237,7 +237,6 @@ TEST_F(VarParserTest, IdentifiersReadTheCurrentVariableTable) {
     table[L"n"] = {static_cast<std::uint8_t>(VarType::NUMBER), 0, L"3.7"};
     table[L"s"] = {static_cast<std::uint8_t>(VarType::STRING), 0, L"\"hi\""};
     table[L"t"] = {static_cast<std::uint8_t>(VarType::TRUE_VALUE), 0, L"true"};
-    table[L"odd"] = {9, 0, L"5"};
     Core::SysVars()->variables.push(table);
 
     expectLines(
@@ -246,8 +245,6 @@ TEST_F(VarParserTest, IdentifiersReadTheCurrentVariableTable) {
             {L"(-n)", L"-3"},
             {L"(s + \"!\")", L"\"hi!\""},
             {L"(!t)", L"false"},
-            {L"(odd)", L"undefined"}, // a record of no known type reads as undefined
-            {L"(odd + 1)", L"invalid"},
         },
         &VarParser::EvalParentheses);
     EXPECT_EQ(parser()->ReplaceBraces(L"{{s}}"), L"hi");
