@@ -8,14 +8,15 @@
 #include <vector>
 
 #include <SFML/Graphics/Image.hpp>
-#include <SFML/System/Err.hpp>
 
 #include "80.Obj/Text/FontBase.h"
 #include "Resources/Font.h"
 #include "Resources/NStream.h"
 #include "support/TempFolder.h"
+#include "unit/SfmlErrors.h"
 
 using namespace kst;
+using test::SfmlErrors;
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,20 +39,6 @@ std::string readFile(const std::string& path) {
     bytes << in.rdbuf();
     return bytes.str();
 }
-
-// Collects what is written to SFML's error stream while it lives.
-class SfmlErrors {
-public:
-    SfmlErrors() : m_previous(sf::err().rdbuf(m_text.rdbuf())) {}
-    ~SfmlErrors() { sf::err().rdbuf(m_previous); }
-    SfmlErrors(const SfmlErrors&) = delete;
-    SfmlErrors& operator=(const SfmlErrors&) = delete;
-    std::string text() const { return m_text.str(); }
-
-private:
-    std::ostringstream m_text;
-    std::streambuf* m_previous;
-};
 
 // A 16-pixel bitmap face: "A" is a hollow 8 x 4 box, the space is blank.
 const char kBitmapFont[] = R"(STARTFONT 2.1

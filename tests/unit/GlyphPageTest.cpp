@@ -1,32 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <SFML/Graphics/Image.hpp>
-#include <SFML/System/Err.hpp>
 
 #include "80.Obj/Text/GlyphPage.h"
+#include "unit/SfmlErrors.h"
 
 using namespace kst;
+using test::SfmlErrors;
 
 namespace {
-
-// Collects what is written to SFML's error stream while it lives.
-class SfmlErrors {
-public:
-    SfmlErrors() : m_previous(sf::err().rdbuf(m_text.rdbuf())) {}
-    ~SfmlErrors() { sf::err().rdbuf(m_previous); }
-    SfmlErrors(const SfmlErrors&) = delete;
-    SfmlErrors& operator=(const SfmlErrors&) = delete;
-    std::string text() const { return m_text.str(); }
-
-private:
-    std::ostringstream m_text;
-    std::streambuf* m_previous;
-};
 
 constexpr unsigned kRoomy = 4096;
 
