@@ -22,6 +22,13 @@ struct XmlLoad {
 
 XmlLoad loadXml(pugi::xml_document& document, const std::wstring& path) {
     std::string narrow = ws2s(path);
+    // pugixml opens a folder as a file of absurd size ("Config/" when no file is named): only regular
+    // files are XML files.
+    if (!platform::isRegularFile(narrow)) {
+        pugi::xml_parse_result missing;
+        missing.status = pugi::status_file_not_found;
+        return {XmlOutcome::Missing, missing};
+    }
     auto result = document.load_file(narrow.c_str());
     if (result) {
         return {XmlOutcome::Loaded, result};

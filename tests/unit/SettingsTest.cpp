@@ -165,6 +165,16 @@ TEST_F(SettingsTest, MissingSettingsFileFailsAndCreatesNothing) {
     EXPECT_EQ(NHelper::settingsPath(), L"");
 }
 
+TEST_F(SettingsTest, AFolderIsNoXmlFile) {
+    // A game without a command file names the folder "Config/" itself.
+    pugi::xml_document document;
+    bool parsed = true;
+    EXPECT_FALSE(NHelper::loadXmlFile(document, base() + L"Config/", true, &parsed));
+    EXPECT_FALSE(parsed);
+    EXPECT_NE(logText().find("Xml file (" + (m_game / "Config").string() + "/) not found.\n"),
+              std::string::npos);
+}
+
 TEST_F(SettingsTest, BrokenSettingsFileFailsAndIsLeftByteIdentical) {
     // The same file one level up would load: a broken file is never passed over for another one.
     test::writeTextFile(m_game / "settings.xml", R"(<Marrowind><Settings NovelTitle="Tale"/></Marrowind>)");
