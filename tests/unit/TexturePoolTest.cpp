@@ -8,6 +8,7 @@
 
 #include "Core.h"
 #include "NovelState.h"
+#include "Resources/Font.h"
 #include "Resources/ResourcePool.h"
 #include "Resources/Texture.h"
 #include "support/EngineFixture.h"
@@ -17,6 +18,8 @@ using namespace kst;
 namespace fs = std::filesystem;
 
 namespace {
+
+const char kFontFile[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // PNG bytes of a plain image; its width tells the tests which file a texture was read from.
 std::string pngBytes(unsigned width, sf::Color colour = sf::Color::Red) {
@@ -136,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "\n[ResourcePool::getNewResource] LOAD METHOD SET: LOAD_FROM_STREAM \n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TexturePoolTest, AfterAnArchiveLooseFilesAreReadOnlyOnAReloadWhileAnotherPoolDecidesOnItsOwn) {
+TEST_F(TexturePoolTest, AfterAnArchiveLooseFilesAreReadOnlyOnAReloadWhileTheFontPoolDecidesOnItsOwn) {
     ASSERT_TRUE(
         game.archive("Data/data003.qvdat", {{"Images/a.png", pngBytes(2)}, {"Images/b.png", pngBytes(2)}}));
     ASSERT_NE(load(L"Images/a.png"), nullptr);
@@ -148,11 +151,14 @@ TEST_F(TexturePoolTest, AfterAnArchiveLooseFilesAreReadOnlyOnAReloadWhileAnother
     EXPECT_EQ(pool->size(), 2u);
     EXPECT_EQ(pool->loadMethod(), LOAD_FROM_STREAM);
 
-    // The font pool keeps a load method of its own in the same way.
-    ResourcePool<Texture> other;
-    std::shared_ptr<Texture> loose;
-    ASSERT_TRUE(other.getNewResource(loose, L"Images/b.png", false));
-    EXPECT_EQ(other.loadMethod(), LOAD_FROM_FILE);
+    std::filesystem::create_directories(game.root() / "Fonts");
+    std::filesystem::copy_file(kFontFile, game.root() / "Fonts" / "sans.ttf");
+    ResourcePool<Font> fonts;
+    std::shared_ptr<Font> font;
+    ASSERT_TRUE(fonts.getNewResource(font, L"Fonts/sans.ttf", false));
+    EXPECT_EQ(font->getFilename(), L"sans.ttf");
+    EXPECT_EQ(font->getStream(), nullptr);
+    EXPECT_EQ(fonts.loadMethod(), LOAD_FROM_FILE);
     EXPECT_EQ(pool->loadMethod(), LOAD_FROM_STREAM);
 }
 
