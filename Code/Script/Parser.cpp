@@ -301,6 +301,7 @@ void Parser::setScriptText(const std::wstring& name, const std::wstring& text, b
     }
     m_infile.clear();
     m_infile.str(text);
+    m_labelIndex.invalidate();
     // The editor keeps its line when only the text changes.
     JumpToLine(resetToFirstLine ? 1 : m_readLineNo);
     log.Print(L"[Parser::setScriptText] script update. filename: \"%s\" \n", m_scriptName);

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "80.Obj/Entity/LineStateMap.h"
+#include "Script/LabelIndex.h"
 #include "Script/ParserClock.h"
 #include "Script/ParserState.h"
+#include "Script/ReadLineTracker.h"
 #include "Utility/NHelper.h"
 
 namespace kst {
@@ -98,9 +100,20 @@ public:
     // ---- editor ----
     void setScriptText(const std::wstring& name, const std::wstring& text, bool resetToFirstLine);
 
+    // ---- labels, other scripts and parameters ----
+    // The line of the label, or -1; found, the stream stands below the label line.
+    int GotoBookmark(const std::wstring& name);
+    // Replaces the script by another file, at a label when one is named.
+    void GoToScript(const std::wstring& scriptName, const std::wstring& labelName);
+    // Declares parameters of the script; a name already declared is not added again.
+    void SetScriptVarNames(const TokenList& names);
+    // Gives the declared parameters the caller's arguments, in order.
+    void PushScriptVarNames(const TokenList& arguments);
+
     // ---- read-line tracker (kept with the global file) ----
-    void TrackReadLine() {}
-    bool SaveCurReadlineTracker() { return false; }
+    void TrackReadLine();
+    bool SaveCurReadlineTracker();
+    bool LoadCurReadlineTracker();
 
 private:
     void ResumeStateForRead();
@@ -111,6 +124,9 @@ private:
     void releaseTweenWaitIfIdle();
     bool releaseTimedWaitIfDue();
     void resetSystemStateForNewScript();
+    const LabelIndex& labelIndex();
+    void replaceTextForJump(const std::wstring& scriptName, const std::wstring& text);
+    void endSkippingAtUnreadLine(int line, const ReadLineTracker::Position& position);
 
     int m_parserIndex = -1;
     int m_readLineNo = 0;
@@ -128,6 +144,7 @@ private:
     std::chrono::milliseconds m_waitDuration{0};
     int m_waitLine = 0;
     bool m_removedFromStack = false;
+    LabelIndex m_labelIndex; // built from m_infile; dropped whenever the text is replaced
 };
 
 } // namespace kst

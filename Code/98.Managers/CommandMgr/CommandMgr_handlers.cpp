@@ -18,6 +18,13 @@ template <class Function> CommandHandler withoutResult(Function function) {
     };
 }
 
+// Adapts a handler that returns the line to read on from (0: stay).
+template <class Function> CommandHandler withLine(Function function) {
+    return [function](const CommandCall& call) {
+        return CommandResult::Line(function(call.tokens));
+    };
+}
+
 } // namespace
 
 // The one table from command to handler. Commands whose handler is still to come stay unbound and are
@@ -26,6 +33,14 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"bookmark", doNothing); // a label line: jumps look for it, reading passes it
     bindHandler(L"imageQuality", doNothing);
     bindHandler(L"cameraReset", withoutResult(CmdHandlers::ExecuteCameraReset));
+    bindHandler(L"jump", withLine(CmdHandlers::ExecuteJumpCmd));
+    bindHandler(L"finaljump", withLine(CmdHandlers::ExecuteFinalJump));
+    bindHandler(L"checkScriptIndex", withoutResult(CmdHandlers::ExecuteCheckParserIndex));
+    bindHandler(L"var", withoutResult(CmdHandlers::ExecuteVar));
+    bindHandler(L"datavar", withoutResult(CmdHandlers::ExecuteDataVar));
+    bindHandler(L"globalvar", withoutResult(CmdHandlers::ExecuteGlobalVar));
+    bindHandler(L"saveGlobalVars", withoutResult(CmdHandlers::ExecuteSaveGlobalVars));
+    bindHandler(L"if", withoutResult(CmdHandlers::ExecuteIf));
     // A script's screen command keeps the window size of the settings.
     bindHandler(L"screen", withoutResult([](const TokenList& tokens) { Core::SetWindowMode(tokens, 0, 0); }));
 }

@@ -2,6 +2,7 @@
 #include <limits>
 #include <vector>
 
+#include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/VarParser/VarParser.h"
 #include "Core.h"
 #include "NovelState.h"
@@ -318,24 +319,7 @@ Token VarParser::EvalIdentifier(const std::wstring& name) const {
 }
 
 std::wstring VarParser::lookupVariableText(const std::wstring& name) {
-    auto* sysVars = Core::SysVars();
-    if (!sysVars) {
-        return L"undefined";
-    }
-    const auto& table = sysVars->variables.getCurrent();
-    auto found = table.find(name);
-    if (found == table.end()) {
-        return L"undefined";
-    }
-    switch (found->second.type) {
-    case static_cast<std::uint8_t>(VarType::NUMBER):
-    case static_cast<std::uint8_t>(VarType::STRING):
-    case static_cast<std::uint8_t>(VarType::TRUE_VALUE):
-    case static_cast<std::uint8_t>(VarType::FALSE_VALUE):
-        return found->second.literal;
-    default:
-        return L"undefined";
-    }
+    return CmdHandlers::getVariableValue(name);
 }
 
 } // namespace kst
