@@ -1,6 +1,8 @@
 #include "97.CmdHandlers/CmdHandlers.h"
 
+#include "80.Obj/Entity/NCamera.h"
 #include "80.Obj/Entity/NEntity.h"
+#include "98.Managers/TweenMgr/TweenMgr.h"
 #include "Core.h"
 #include "NovelState.h"
 
@@ -45,7 +47,8 @@ bool isAnySoundPlaying(const std::vector<std::shared_ptr<NEntity>>& /*entities*/
 void ExecuteCameraReset(const TokenList& /*tokens*/) {
     auto* entities = Core::Entities();
     if (entities) {
-        entities->pCamera = std::make_shared<NEntity>(NType::SYS_CAMERA, L"__sysCamera");
+        entities->pCamera = std::make_shared<NCamera>();
+        CTweenMgr::GetInstance()->centreOrigin(entities->pCamera.get());
     }
 }
 

@@ -1,7 +1,159 @@
 #include "80.Obj/Entity/NEntity.h"
 
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include "80.Obj/Sprite/sSprite.h"
+#include "98.Managers/LogMgr/LogMgr.h"
+#include "98.Managers/ParserMgr/ParserMgr.h"
+#include "98.Managers/TweenMgr/TweenMgr.h"
+#include "Core.h"
+#include "NovelState.h"
+
 namespace kst {
 
-NEntity::NEntity(NType type, std::wstring name) : m_type(type), m_name(std::move(name)) {}
+namespace {
+
+std::optional<ScriptType> currentScriptType() {
+    if (!ParserMgr::HasInstance() || ParserMgr::GetInstance()->getParserCount() == 0) {
+        return std::nullopt;
+    }
+    return ParserMgr::GetInstance()->CurParser()->getScriptType();
+}
+
+bool skippingText() {
+    auto* sysVars = Core::SysVars();
+    return sysVars && sysVars->TextReadMethod == 2;
+}
+
+} // namespace
+
+NEntity::NEntity(NType type, std::wstring name, int layer)
+    : m_type(type), m_name(std::move(name)), m_creatorScriptType(currentScriptType()) {
+    m_layers.push(layer);
+}
+
+void NEntity::Update() {
+    int mainLine = Core::getMainParserLine();
+    if (!Core::isGameMode()) {
+        eraseShaderEffectsAfter(mainLine);
+    }
+    execTweens(mainLine);
+}
+
+void NEntity::Draw(int /*mainLine*/) {}
+
+sSprite* NEntity::pushGetNewActiveEntity(int /*line*/) {
+    return nullptr;
+}
+
+sf::Color NEntity::getColor() {
+    if (auto* state = getCurActiveEntity()) {
+        return state->getColor();
+    }
+    LogMgr::GetInstance()->Print(
+        L"\n[NEntity::getColor] WARNING. trying to reference nullptr. name:%s \n (could "
+        L"just be that entity has no getCurActiveEntity implmented) \n",
+        m_name);
+    return sf::Color(0, 0, 0, 0);
+}
+
+void NEntity::setColor(const sf::Color& colour) {
+    if (m_type != NType::CHARACTER && m_type != NType::BACKGROUND && m_type != NType::SYS_TRACKBAR) {
+        return;
+    }
+    if (auto* state = getCurActiveEntity()) {
+        state->setColor(colour);
+    }
+}
+
+bool NEntity::hasRemovingTween() const {
+    return std::any_of(m_tweens.begin(), m_tweens.end(),
+                       [](const auto& entry) { return entry.second.removesAtZeroAlpha(); });
+}
+
+void NEntity::addTween(Tween tween) {
+    m_tweens.push(std::move(tween), true);
+    if (!Core::isGameMode() || skippingText()) {
+        execTweens(Core::getMainParserLine());
+    }
+}
+
+void NEntity::execTweens(int line) {
+    bool editor = !Core::isGameMode();
+    for (auto it = m_tweens.begin(); it != m_tweens.end();) {
+        if (editor && line < it->first) {
+            LogMgr::GetInstance()->Print(
+                L"[NEntity::execTweens] editorline:%i < tweenExecLine:%i. name: %s \n", line, it->first,
+                m_name);
+            m_tweens.eraseFrom(it->first);
+            return;
+        }
+        bool finished = CTweenMgr::GetInstance()->execTween(this, it->second, it->first);
+        it = finished ? m_tweens.erase(it) : std::next(it);
+    }
+}
+
+void NEntity::pushShaderEffect(const std::wstring& shaderName, float durationMs,
+                               const std::vector<std::wstring>& tokens) {
+    int key = Core::getMainParserLine();
+    if (Core::isGameMode() && !m_shaderEffects.empty()) {
+        key = std::prev(m_shaderEffects.end())->first + 1;
+    }
+    m_shaderEffects[key] = ShaderEffect{shaderName, tokens};
+    m_shaderDuration = durationMs;
+    m_shaderStart = Clock::now();
+}
+
+const ShaderEffect* NEntity::getCurrentShaderEffect() const {
+    if (m_shaderEffects.empty()) {
+        return nullptr;
+    }
+    const ShaderEffect& newest = std::prev(m_shaderEffects.end())->second;
+    return newest.shaderName.empty() ? nullptr : &newest;
+}
+
+float NEntity::getShaderElapsedMs() const {
+    auto elapsed = std::chrono::duration<float, std::milli>(Clock::now() - m_shaderStart).count();
+    return std::min(elapsed, m_shaderDuration);
+}
+
+void NEntity::finishShaderTimer() {
+    m_shaderStart = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<float, std::milli>(m_shaderDuration));
+}
+
+void NEntity::eraseShaderEffectsAfter(int line) {
+    m_shaderEffects.erase(m_shaderEffects.upper_bound(line), m_shaderEffects.end());
+}
+
+std::wstring NEntity::getNTypeString(NType type) {
+    static const std::array<const wchar_t*, 19> names = {L"undefined",
+                                                         L"all",
+                                                         L"character",
+                                                         L"background",
+                                                         L"textbox",
+                                                         L"button",
+                                                         L"sound_effect",
+                                                         L"sound_voice",
+                                                         L"sound_bgvoice",
+                                                         L"movie",
+                                                         L"particle",
+                                                         L"sysButton",
+                                                         L"sysTrackbar",
+                                                         L"sysCamera",
+                                                         L"sysBacklog",
+                                                         L"sysBacklogTextbox",
+                                                         L"sysBackgroundMusic",
+                                                         L"sysMouseCursor",
+                                                         L"variable"};
+    auto index = static_cast<std::size_t>(type);
+    if (index >= names.size()) {
+        ReportFailedCheck("false", __FILE__, __LINE__, "getNTypeString");
+        return L"undefined";
+    }
+    return names[index];
+}
 
 } // namespace kst

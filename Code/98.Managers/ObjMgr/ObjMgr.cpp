@@ -37,13 +37,13 @@ void CObjMgr::UpdateEntities() {
 
 void CObjMgr::DrawEntities() {
     auto* entities = Core::SysVars() ? Core::Entities() : nullptr;
-    auto* target = Core::NRenderTarget();
-    if (!entities || !target) {
+    if (!entities || !Core::NRenderTarget()) {
         return;
     }
+    int mainLine = Core::getMainParserLine();
     for (auto& [layer, list] : entities->entityLayers) {
         for (auto& entity : list) {
-            entity->Draw(*target);
+            entity->Draw(mainLine);
         }
     }
 }
