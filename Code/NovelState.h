@@ -41,11 +41,14 @@ struct EditorSwitches {
     bool boundingBoxes = false;
 };
 
+// A script timer of the `timer` command: its command runs once its duration has passed since its start.
 struct ScriptTimer {
     std::wstring name;
-    int intervalMs = 0;
-    std::wstring scriptLine;
     std::chrono::steady_clock::time_point start;
+    std::int64_t durationMs = 0;
+    std::wstring command; // the script line to run
+    bool repeat = false;  // starts again when it fires instead of going
+    bool fired = false;
 };
 
 using AnimationTable = std::unordered_map<std::wstring, std::vector<std::wstring>>;

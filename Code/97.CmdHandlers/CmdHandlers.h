@@ -1,11 +1,13 @@
 #pragma once
-// Command handlers: one free function per script command.
+// Command handlers: one free function per script command, and the entity registry they find entities
+// through.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "80.Obj/Entity/NType.h"
 #include "98.Managers/VarParser/VarRecord.h"
+#include "Script/ParserState.h"
 #include "Utility/NHelper.h"
 
 namespace kst {
@@ -14,11 +16,65 @@ class NEntity;
 
 namespace CmdHandlers {
 
+// ---- the entity registry (the newest novel state's entity maps) ----
+// Lookups walk the layers in ascending order, each layer in insertion order. An empty name names no
+// entity: unnamed entities are legal and are never found by name or pattern.
+
+// A script variable of the name shadows an entity: the result is then the shared placeholder of type
+// NType::VARIABLE, which handlers refuse by its type. Null when nothing has the name.
 std::shared_ptr<NEntity> getEntityWithName(const std::wstring& name);
+// The first entity of the type (logged); the camera is not found this way.
+std::shared_ptr<NEntity> getEntityWithNType(NType type);
+// Every entity whose whole name the regular expression (ECMAScript) matches, or whose name is the
+// pattern itself; a bad pattern finds only the literal name.
+std::vector<std::shared_ptr<NEntity>> getEntitiesWithNameRegex(const std::wstring& pattern);
+// NType::SYS_CAMERA gives the camera; NType::ALL every entity a script may address at once (no
+// trackbars, no backlog voice-replay buttons); NType::SYS_BUTTON includes the trackbars. The backlog's
+// own entities ("_*backlog_" names) are never part of the result.
+std::vector<std::shared_ptr<NEntity>> getEntitiesWithNType(NType type);
 std::vector<std::shared_ptr<NEntity>> getEntitiesWithType(NType type);
+// Refuses (logged) a name that a registered entity already has; the empty name is never refused.
+void InsNovelEntity(std::shared_ptr<NEntity>& entity, int layer, const std::wstring& name);
+// The layer the entity of the name is registered under; -1 (a failed check) when none is.
+int getEntityLayer(const std::wstring& name);
+// The same for one entity by identity, so that unnamed entities are told apart.
+int getEntityLayer(const NEntity& entity);
+
+// The placeholder that names of script variables resolve to.
+const std::shared_ptr<NEntity>& variablePlaceholder();
+
+// ---- commands ----
+// `clear`: game mode fades every entity out at once; the editor gives every entity a transparent state
+// at the current line, so that going back shows them again.
+void ExecuteClear(const TokenList& tokens);
+// `remove`: accepted and without effect.
+void ExecuteRemove(const TokenList& tokens);
+
+// ---- pictures ----
+// Creates the picture entity of the name, or gives the picture entity of that name a new state for the
+// line. Only token 0 is read (its "0" form starts the picture transparent). A background is fitted to
+// the window; (x, y) is where the picture's top-left corner goes, and its origin is then centred
+// without moving it.
+void HandleCG_InsRm(const TokenList& tokens, NType type, const std::wstring& name, const std::wstring& file,
+                    double x, double y, int layer, const std::wstring& option);
+void ExecuteBg(const TokenList& tokens);
+void ExecuteCg(const TokenList& tokens);
+
 // Whether any of these entities is a sound that is playing now.
 bool isAnySoundPlaying(const std::vector<std::shared_ptr<NEntity>>& entities);
 void ExecuteCameraReset(const TokenList& tokens);
+
+// ---- the reading itself: continuing, waits, sub-scripts, bindings, macros ----
+// True when it finished a typing text, met a wait that prevents continuing, or queued the reading.
+bool ExecuteContinueRead(const TokenList& tokens);
+void ExecuteWait(const TokenList& tokens);
+void ExecuteScript(const TokenList& tokens, ScriptType type);
+void ExecuteScriptFin(const TokenList& tokens);
+void ExecuteScriptFinReturnToMain(const TokenList& tokens);
+void ExecuteLua(const TokenList& tokens, const std::wstring& line);
+void ExecuteKeyTrigger(const TokenList& tokens);
+void ExecuteKeyTriggerReset(const TokenList& tokens);
+void ExecuteMacro(const TokenList& tokens);
 
 // ---- variables ----
 // The value's text of any name a script may use: literals, numbers, save-slot information, the time

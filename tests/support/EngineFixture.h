@@ -24,8 +24,9 @@ protected:
         Core::pRenderWindow.reset();
     }
 
-    // The main parser's read line, as the editor positions it (JumpToLine stops before the line it gets).
-    static void mainLineAt(int line) { ParserMgr::GetInstance()->MainParser()->JumpToLine(line + 1); }
+    // The main parser's read line. Set directly: the editor's jump would also remove the entities of the
+    // later lines and run a frame.
+    static void mainLineAt(int line) { ParserMgr::GetInstance()->MainParser()->setCurLine(line); }
     static void parserState(ParserState state) {
         ParserMgr::GetInstance()->CurParser()->setParserState(state);
     }
