@@ -122,15 +122,7 @@ bool FontBase::loadFromFile(const std::string& filename) {
     if (FT_New_Face(objects->library, filename.c_str(), 0, &objects->face) != 0) {
         return fail("failed to create the font face");
     }
-    if (FT_Stroker_New(objects->library, &objects->stroker) != 0) {
-        return fail("failed to create the stroker");
-    }
-    if (FT_Select_Charmap(objects->face, FT_ENCODING_UNICODE) != 0) {
-        return fail("failed to set the Unicode character set");
-    }
-    m_freeType = std::move(objects);
-    m_info = m_freeType->face->family_name ? m_freeType->face->family_name : "";
-    return true;
+    return adoptOpenedFace(std::move(objects), "font \"" + filename + "\"");
 }
 
 bool FontBase::loadFromStream(sf::InputStream& stream) {
@@ -161,6 +153,14 @@ bool FontBase::loadFromStream(sf::InputStream& stream) {
     if (FT_Open_Face(objects->library, &args, 0, &objects->face) != 0) {
         return fail("failed to create the font face");
     }
+    return adoptOpenedFace(std::move(objects), "font from stream");
+}
+
+bool FontBase::adoptOpenedFace(std::shared_ptr<FreeTypeObjects> objects, const std::string& failure) {
+    auto fail = [&failure](const char* reason) {
+        sf::err() << "Failed to load " << failure << " (" << reason << ")" << std::endl;
+        return false;
+    };
     if (FT_Stroker_New(objects->library, &objects->stroker) != 0) {
         return fail("failed to create the stroker");
     }

@@ -55,6 +55,8 @@ private:
     Glyph loadGlyph(std::uint32_t codePoint, unsigned characterSize, bool bold, float outlineThickness);
     sf::IntRect findGlyphRect(Page& page, unsigned width, unsigned height) const;
     void cleanup();
+    // The steps every load shares once the face is open; `failure` names the source in the message.
+    bool adoptOpenedFace(std::shared_ptr<FreeTypeObjects> objects, const std::string& failure);
 
     std::shared_ptr<FreeTypeObjects> m_freeType; // library, face, stream record and stroker
     std::string m_info;
