@@ -73,3 +73,194 @@ TEST(VerticalOrientationTest, PunctuationTurnsIntoItsVerticalForm) {
 }
 
 } // namespace
+
+// ---- the layout of a text box ----
+
+#include <cmath>
+
+#include "unit/TextboxFixture.h"
+
+namespace {
+
+using kst::test::TextboxFixture;
+
+class TextLayoutTest : public TextboxFixture {
+protected:
+    static std::vector<std::shared_ptr<Face>> letters(const sTextbox& state) {
+        std::vector<std::shared_ptr<Face>> all;
+        for (const auto& line : state.getLines()) {
+            all.insert(all.end(), line.begin(), line.end());
+        }
+        return all;
+    }
+    // Where a letter's baseline pen ends up once drawn: the glyph box starts at (0, 0) of the letter.
+    static sf::Vector2f drawnPen(const Face& letter) {
+        const Glyph& glyph = *letter.getGlyph();
+        return letter.getTransform().transformPoint(-glyph.bounds.left, -glyph.bounds.top);
+    }
+};
+
+TEST_F(TextLayoutTest, LettersWithDifferentBearingsShareTheBaselineAndTheUnderline) {
+    auto textbox = box(latinFont(), 0, 0, 48);
+    textbox->getCurActiveSText()->getFace().setStyle(FaceStyle::Underlined);
+    textbox->PushNewText(L"AgÄ", false);
+    const auto all = letters(*textbox->getCurActiveSText());
+    ASSERT_EQ(all.size(), 3u);
+    const float underlineTop = all[0]->getTransform().transformPoint(all[0]->getVertices()[6].position).y;
+    for (const auto& letter : all) {
+        const sf::Vector2f pen = drawnPen(*letter);
+        EXPECT_NEAR(pen.y, letter->getBasePosition().y, 1.0f) << static_cast<char>(letter->getCharacter());
+        EXPECT_NEAR(pen.x, letter->getBasePosition().x, 1.0f) << static_cast<char>(letter->getCharacter());
+        const float top = letter->getTransform().transformPoint(letter->getVertices()[6].position).y;
+        EXPECT_NEAR(top, underlineTop, 1.0f);
+    }
+    EXPECT_FLOAT_EQ(all[0]->getBasePosition().y, 20.f + 72.f);
+}
+
+TEST_F(TextLayoutTest, LinesWrapOnceThePenIsPastTheWidth) {
+    auto textbox = box(latinFont(), 100, 0);
+    textbox->PushNewText(L"abcdefghijklmnopqrstuvwxyz", false);
+    const sTextbox& state = *textbox->getCurActiveSText();
+    ASSERT_GE(state.getLines().size(), 2u);
+    EXPECT_EQ(state.getText(), L"abcdefghijklmnopqrstuvwxyz");
+    for (const auto& line : state.getLines()) {
+        EXPECT_FLOAT_EQ(line.front()->getBasePosition().x, 10.f);
+        for (const auto& letter : line) {
+            EXPECT_LE(letter->getBasePosition().x - 10.f, 100.f);
+        }
+    }
+    // The first letter of the second line would have started past the width on the first.
+    const auto& first = state.getLines()[0];
+    const Face& lastOnFirst = *first.back();
+    EXPECT_GT(lastOnFirst.getBasePosition().x + lastOnFirst.getGlyph()->advance - 10.f, 100.f);
+    EXPECT_EQ(std::count(state.getWrappedText().begin(), state.getWrappedText().end(), L'\n'),
+              static_cast<long>(state.getLines().size() - 1));
+}
+
+TEST_F(TextLayoutTest, TheHeightLimitDropsTheRestButNeverTheOnlyLine) {
+    struct Case {
+        int height;
+        NType type;
+        std::size_t lines;
+    };
+    for (const Case& c :
+         {Case{90, NType::TEXTBOX, 2}, Case{90, NType::SYS_BACKLOG_TEXTBOX, 0}, Case{1, NType::TEXTBOX, 1}}) {
+        auto textbox = box(latinFont(), 60, c.height, 30, c.type);
+        textbox->PushNewText(L"aaaa bbbb cccc dddd eeee", false);
+        const sTextbox& state = *textbox->getCurActiveSText();
+        if (c.lines == 0) { // the backlog keeps every line
+            EXPECT_GT(state.getLines().size(), 2u);
+            EXPECT_EQ(state.getText(), L"aaaa bbbb cccc dddd eeee");
+        } else {
+            EXPECT_EQ(state.getLines().size(), c.lines) << c.height;
+        }
+        EXPECT_FALSE(state.getLines().front().empty() && c.height > 1);
+        EXPECT_TRUE(state.getWrappedText().empty() || state.getWrappedText().back() != L'\n');
+        EXPECT_EQ(letters(state).size(), state.getText().size());
+    }
+}
+
+TEST_F(TextLayoutTest, DashesJoinTabsTakeFourSpacesAndLineFeedsStartLines) {
+    auto textbox = box(latinFont(), 0, 0);
+    textbox->PushNewText(L"--\tx\ny", false);
+    const sTextbox& state = *textbox->getCurActiveSText();
+    const auto all = letters(state);
+    ASSERT_EQ(all.size(), 6u);
+    const Glyph& dash = *all[0]->getGlyph();
+    EXPECT_FLOAT_EQ(all[1]->getBasePosition().x,
+                    all[0]->getBasePosition().x + static_cast<float>(dash.textureRect.width) - 3.f);
+    const float space = latinFont()->getGlyph(L' ', 30, false).advance;
+    EXPECT_NEAR(all[3]->getBasePosition().x - all[2]->getBasePosition().x, 4 * space, 1e-3);
+    ASSERT_EQ(state.getLines().size(), 2u);
+    EXPECT_EQ(state.getLines()[0].back()->getCharacter(), L'\n');
+    EXPECT_FLOAT_EQ(all[5]->getBasePosition().y, all[0]->getBasePosition().y + 45.f);
+    // Appending after a line feed goes on one pitch below.
+    textbox->PushNewText(L"a\n", false);
+    textbox->PushText(L"b", false, false);
+    const auto appended = letters(*textbox->getCurActiveSText());
+    ASSERT_EQ(appended.size(), 3u);
+    EXPECT_FLOAT_EQ(appended[2]->getBasePosition().y, appended[0]->getBasePosition().y + 45.f);
+    EXPECT_FLOAT_EQ(appended[2]->getBasePosition().x, 10.f);
+}
+
+TEST_F(TextLayoutTest, AlignmentMovesEachLineToItsEdge) {
+    for (int alignment : {TEXT_ALIGN_LEFT, TEXT_ALIGN_RIGHT, TEXT_ALIGN_MIDDLE}) {
+        auto textbox = box(latinFont(), 300, 0);
+        textbox->getCurActiveSText()->setAlignment(alignment);
+        textbox->PushNewText(L"Hello\n\nWorld wide", false);
+        const sTextbox& state = *textbox->getCurActiveSText();
+        for (const auto& line : state.getLines()) {
+            if (line.size() < 2) {
+                continue;
+            }
+            const Face& first = *line.front();
+            const Face& last = *(line.back()->isDrawable() ? line.back() : line[line.size() - 2]);
+            const float left =
+                first.getPosition().x - static_cast<float>(first.getGlyph()->textureRect.width / 2);
+            const float right =
+                last.getPosition().x + static_cast<float>(last.getGlyph()->textureRect.width) / 2.f;
+            if (alignment == TEXT_ALIGN_LEFT) {
+                EXPECT_NEAR(left, 10.f, 1.f);
+            } else if (alignment == TEXT_ALIGN_RIGHT) {
+                EXPECT_NEAR(right, 310.f, 1.f);
+            } else {
+                EXPECT_NEAR((left + right) / 2.f, 160.f, 1.5f);
+            }
+        }
+    }
+}
+
+TEST_F(TextLayoutTest, RubyBoxesSitAboveTheirBaseAtHalfSize) {
+    auto font = japaneseFont();
+    ASSERT_TRUE(font) << "the IPA Gothic font is missing";
+    auto textbox = box(font, 600, 0, 40);
+    textbox->PushNewText(L"[漢字]<かんじ>です", false);
+    const sTextbox& state = *textbox->getCurActiveSText();
+    EXPECT_EQ(state.getText(), L"漢字です");
+    ASSERT_EQ(state.getRubyBoxes().size(), 1u);
+    ASSERT_EQ(state.getRubyBoxes().begin()->first, 1);
+    auto ruby = state.getRubyBoxes().begin()->second;
+    sTextbox& rubyState = *ruby->getCurActiveSText();
+    EXPECT_EQ(rubyState.getText(), L"かんじ");
+    EXPECT_EQ(rubyState.getFace().getCharacterSize(), 20u);
+    const auto base = letters(state);
+    const auto rubyLetters = letters(rubyState);
+    ASSERT_EQ(rubyLetters.size(), 3u);
+    const float baseCentre = (base[0]->getPosition().x + base[1]->getPosition().x) / 2.f;
+    const float rubyCentre = (rubyLetters[0]->getPosition().x + rubyLetters[2]->getPosition().x) / 2.f;
+    EXPECT_NEAR(rubyCentre, baseCentre, 3.f);
+    for (const auto& letter : rubyLetters) {
+        EXPECT_LT(letter->getGlobalBounds().top + letter->getGlobalBounds().height,
+                  base[0]->getGlobalBounds().top + 2.f);
+    }
+}
+
+TEST_F(TextLayoutTest, VerticalColumnsRunRightToLeftWithVerticalFormsAndTurnedLatin) {
+    auto font = japaneseFont();
+    ASSERT_TRUE(font) << "the IPA Gothic font is missing";
+    auto textbox = box(font, 400, 0, 30);
+    textbox->getCurActiveSText()->setVertical(true);
+    textbox->PushNewText(L"あ、ab漢\nい", false);
+    const sTextbox& state = *textbox->getCurActiveSText();
+    EXPECT_EQ(state.getText(), L"あ\xFE11"
+                               L"ab漢\nい");
+    const auto all = letters(state);
+    ASSERT_EQ(all.size(), 7u);
+    EXPECT_FLOAT_EQ(all[0]->getBasePosition().x, 10.f + 400.f - 45.f);
+    EXPECT_EQ(all[0]->getRotation(), 0.f);
+    EXPECT_EQ(all[2]->getRotation(), 90.f);
+    EXPECT_EQ(all[3]->getRotation(), 90.f);
+    const Glyph& a = *all[2]->getGlyph();
+    EXPECT_FLOAT_EQ(all[3]->getBasePosition().y, all[2]->getBasePosition().y + a.advance);
+    const Glyph& b = *all[3]->getGlyph();
+    EXPECT_FLOAT_EQ(all[4]->getBasePosition().y, all[3]->getBasePosition().y + b.advance +
+                                                     static_cast<float>(b.textureRect.width) / 2.f +
+                                                     b.bounds.left);
+    for (std::size_t i = 1; i < 5; ++i) {
+        EXPECT_GT(all[i]->getBasePosition().y, all[i - 1]->getBasePosition().y);
+    }
+    EXPECT_FLOAT_EQ(all[6]->getBasePosition().x, all[0]->getBasePosition().x - 45.f);
+    EXPECT_FLOAT_EQ(all[6]->getBasePosition().y, 20.f);
+}
+
+} // namespace

@@ -1,19 +1,101 @@
 #pragma once
+// The scene object that shows text: dialogue boxes, captions, button texts, the backlog's text area and
+// ruby boxes. Its visible state is kept per script line; while a typewriter flow runs only as many
+// letters are drawn as the elapsed time allows.
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <SFML/Graphics/Rect.hpp>
+#include <SFML/Graphics/RenderStates.hpp>
+#include <SFML/System/Vector2.hpp>
+
+#include "80.Obj/Entity/LineStateMap.h"
 #include "80.Obj/Entity/NEntity.h"
+#include "80.Obj/Text/RubyMarkup.h"
+#include "80.Obj/Text/sTextbox.h"
+
+namespace sf {
+class RenderTarget;
+}
 
 namespace kst {
 
-// A text box that types its text out letter by letter.
 class NTextbox : public NEntity {
 public:
-    explicit NTextbox(std::wstring name) : NEntity(NType::TEXTBOX, std::move(name)) {}
+    using Clock = std::chrono::steady_clock;
 
+    // A text box of kind textbox with an area of no size on layer -1.
+    explicit NTextbox(std::wstring name);
+    NTextbox(NType type, std::wstring name, int width, int height, int layer);
+
+    void Update() override;
+    void Draw(int mainLine) override;
+    sSprite* getCurActiveEntity() override { return nullptr; }
+    sSprite* pushGetNewActiveEntity(int line) override;
+    int getCreatedLineNo() override { return m_TextStates.firstKey(); }
+    sf::Color getColor() override;
+    void setColor(const sf::Color& colour) override;
+
+    sTextbox* getCurActiveSText();
+    sTextbox* pushNewSText(int line, bool fresh);
+    LineStateMap<sTextbox>& getTextStates() { return m_TextStates; }
+    void setTextVisible(bool visible);
+
+    // ---- text and layout ----
+    bool PushText(std::wstring text, bool replace, bool flow);
+    bool PushNewText(const std::wstring& text, bool flow) { return PushText(text, true, flow); }
+    void layoutText(std::wstring text, bool replace);
+    WordRubyPairs formatRuby(std::wstring& text, int prevStringLength);
+    void formatTextAlignment(int alignment);
+    sf::Vector2f GetNextCharBasePos(Face& probe);
+    bool formatHorizontalLetterWrap(std::wstring& text, bool replace);
+    bool formatVerticalLetterWrap(std::wstring& text, bool replace);
+    void createRubyBoxes(sTextbox& state, const WordRubyPairs& pairs);
+    void moveLetters(sf::Vector2f offset);
+    void moveLettersTo(sf::Vector2f point);
+    sf::FloatRect getGlobalBounds();
+
+    // The current state's text. Typed input adds letters as they are, without the marks of script text.
+    const std::wstring& getText();
+    void appendLetters(const std::wstring& letters);
+    void removeLastLetter();
+
+    // ---- typewriter ----
+    void finishFlow();
     // True while letters are still being typed out.
     bool isFlowing() const { return m_flowing; }
-    void setFlowing(bool flowing) { m_flowing = flowing; }
+    // Stopping a flow shows the whole text at once.
+    void setFlowing(bool flowing);
+    bool isFlowPending() const { return m_flowPending; }
+    int getShownBefore() const { return m_shownBefore; }
+    int getShownNow() const { return m_shownNow; }
+    const std::wstring& getShownText() const { return m_shownText; }
+    // Sets the clock a running or pending flow started at (tests drive the elapsed time through it).
+    void setFlowStart(Clock::time_point start) { m_flowStart = start; }
+
+    // Draws the letters with index 0 up to and including count (all for -1): first the shadow of each
+    // at the eight offsets when the state has one, then the letters. Returns the number of draw calls.
+    static int drawLetters(sf::RenderTarget& target, const sf::RenderStates& states, const sTextbox& state,
+                           int count);
 
 private:
+    void drawAllLetters(sTextbox& state, int mainLine);
+    void DrawFlowText(sTextbox& state);
+    void drawRubyBoxes(sTextbox& state);
+    void drawWaitIcon(sTextbox& state);
+    void drawState(const sTextbox& state, int count);
+    float currentTextSpeed(const sTextbox& state) const;
+    void placeLetter(sTextbox& state, Face& letter);
+
+    LineStateMap<sTextbox> m_TextStates{sTextbox()};
+    bool m_flowPending = false;
+    int m_shownBefore = 0;
+    int m_shownNow = 0;
+    Clock::time_point m_flowStart{};
     bool m_flowing = false;
+    std::wstring m_shownText;
+    sTextbox m_lastDrawnState;
 };
 
 } // namespace kst
