@@ -213,6 +213,9 @@ TEST_F(VariablesTest, NamesBecomeValuesInTheirOrder) {
     for (const auto& [name, value] : cases) {
         EXPECT_EQ(CmdHandlers::getVariableValue(name), value) << NHelper::ws2s(name);
     }
+    // A variable of an entity's name shadows it.
+    CmdHandlers::ExecuteVar({L"var", L"sky", L"=", L"\"blue\""});
+    EXPECT_EQ(CmdHandlers::getVariableValue(L"sky"), L"\"blue\"");
 }
 
 class TimeKeywordTest : public test::ScriptGameTest {
