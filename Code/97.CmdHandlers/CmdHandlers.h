@@ -64,25 +64,6 @@ void ExecuteCg(const TokenList& tokens);
 bool isAnySoundPlaying(const std::vector<std::shared_ptr<NEntity>>& entities);
 void ExecuteCameraReset(const TokenList& tokens);
 
-// ---- variables ----
-// The value's text of any name a script may use: literals, numbers, save-slot information, the time
-// keywords, parameters of the current script, entities and variables; "undefined" when nothing fits.
-std::wstring getVariableValue(const std::wstring& name);
-// Tokens: word, name, operator, value tokens.
-void ExecuteVarSet(const TokenList& tokens, VarRange range);
-void ExecuteVar(const TokenList& tokens);
-void ExecuteDataVar(const TokenList& tokens);
-void ExecuteGlobalVar(const TokenList& tokens);
-void ExecuteSaveGlobalVars(const TokenList& tokens);
-void ExecuteIf(const TokenList& tokens);
-
-// ---- jumps ----
-// The line to read on from, 0 for no jump, -1 while a save slot is being loaded.
-int ExecuteJump(const TokenList& tokens, bool final);
-int ExecuteJumpCmd(const TokenList& tokens);
-int ExecuteFinalJump(const TokenList& tokens);
-void ExecuteCheckParserIndex(const TokenList& tokens);
-
 // ---- the reading itself: continuing, waits, sub-scripts, bindings, macros ----
 // True when it finished a typing text, met a wait that prevents continuing, or queued the reading.
 bool ExecuteContinueRead(const TokenList& tokens);
