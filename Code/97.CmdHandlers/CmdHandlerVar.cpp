@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "80.Obj/Entity/NEntity.h"
+#include "80.Obj/Text/NTextbox.h"
 #include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/CommandMgr/CommandMgr.h"
 #include "98.Managers/LogMgr/LogMgr.h"
@@ -147,12 +148,25 @@ std::optional<std::wstring> parameterValue(const std::wstring& name) {
     return std::nullopt;
 }
 
+std::wstring quotedWithoutLineBreaks(std::wstring text) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](wchar_t c) { return c == L'\n' || c == L'\r'; }),
+               text.end());
+    return L"\"" + text + L"\"";
+}
+
 // A variable shadows an entity of the same name: the registry answers with the variable placeholder,
 // which counts as no entity here.
 std::optional<std::wstring> entityValue(const std::wstring& name) {
     auto entity = getEntityWithName(name);
     if (!entity || entity->getType() == NType::VARIABLE) {
         return std::nullopt;
+    }
+    if (auto textbox = std::dynamic_pointer_cast<NTextbox>(entity)) {
+        auto& states = textbox->getTextStates();
+        states.trim();
+        if (!states.empty()) {
+            return quotedWithoutLineBreaks(states.getCurrent().getText());
+        }
     }
     return std::wstring(L"true");
 }

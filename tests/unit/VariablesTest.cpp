@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "80.Obj/Entity/NEntity.h"
+#include "80.Obj/Text/NTextbox.h"
 #include "97.CmdHandlers/CmdHandlers.h"
 #include "NWindow.h"
 #include "ScriptGameFolder.h"
@@ -195,6 +196,9 @@ TEST_F(VariablesTest, NamesBecomeValuesInTheirOrder) {
     sub->PushScriptVarNames({L"'7'"});
     auto picture = std::make_shared<NEntity>(NType::BACKGROUND, L"sky");
     Core::Entities()->entityLayers[0].push_back(picture);
+    auto textbox = std::make_shared<NTextbox>(L"message");
+    textbox->appendLetters(L"two\nlines");
+    Core::Entities()->entityLayers[0].push_back(textbox);
     CmdHandlers::ExecuteVar({L"var", L"n", L"=", L"3"});
     CmdHandlers::ExecuteVar({L"var", L"_free", L"=", L"4"});
 
@@ -206,6 +210,7 @@ TEST_F(VariablesTest, NamesBecomeValuesInTheirOrder) {
         {L"_p", L"7"},
         {L"_free", L"4"},
         {L"sky", L"true"},
+        {L"message", L"\"twolines\""},
         {L"n", L"3"},
         {L"nothing", L"undefined"},
         {L"qv_saveinfo1", L"undefined"}, // no slots-per-page variable
