@@ -286,7 +286,6 @@ void NTextbox::drawRubyBoxes(sTextbox& state) {
 }
 
 void NTextbox::drawWaitIcon(sTextbox& state) {
-    static Face probe;
     static std::wstring rememberedText;
     static bool visible = true;
     static Clock::time_point blinkStart = Clock::now();
@@ -295,6 +294,8 @@ void NTextbox::drawWaitIcon(sTextbox& state) {
     if (textReadMethod() == 1 || !icon) {
         return;
     }
+    // A local probe: a process-wide one would keep the last letter's font alive past the pools.
+    Face probe;
     const sf::Vector2f pen = GetNextCharBasePos(probe);
     if (state.isVertical()) {
         icon->setPosition(pen.x, probe.getPosition().y + 5.f);
