@@ -151,3 +151,54 @@ TEST_F(NTextboxTest, ABoxWithoutFontLaysNothingOutButKeepsTheCounters) {
 }
 
 } // namespace
+
+namespace {
+
+class WaitIconTest : public NTextboxTest {
+protected:
+    // Whether any pixel of the frame is the icon's red.
+    static bool frameShowsRed() {
+        sf::Texture frame;
+        frame.create(Core::pRenderWindow->getSize().x, Core::pRenderWindow->getSize().y);
+        frame.update(*Core::pRenderWindow);
+        const sf::Image image = frame.copyToImage();
+        for (unsigned y = 0; y < image.getSize().y; ++y) {
+            for (unsigned x = 0; x < image.getSize().x; ++x) {
+                const sf::Color pixel = image.getPixel(x, y);
+                if (pixel.r > 200 && pixel.g < 50 && pixel.b < 50) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(WaitIconTest, TheIconStandsBehindFinishedTextOfTheCurrentAreaOnly) {
+    image("icon.png", 8, 8, sf::Color::Red);
+    openWindow(320, 120);
+    struct Case {
+        const char* what;
+        int readMethod;
+        bool currentArea;
+        bool tween;
+        bool shown;
+    };
+    for (const Case& c : {Case{"shown", 0, true, false, true}, Case{"auto reading", 1, true, false, false},
+                          Case{"other area", 0, false, false, false}, Case{"tween", 0, true, true, false}}) {
+        Core::SysVars()->TextReadMethod = c.readMethod;
+        Core::SysVars()->curUseTextareaName.push(c.currentArea ? L"msg" : L"other");
+        auto textbox = box(latinFont(), 300, 0);
+        ASSERT_TRUE(textbox->getCurActiveSText()->loadTextWaitIconFromFile(L"icon.png"));
+        textbox->getCurActiveSText()->setShadow(0, sf::Color::Black);
+        textbox->PushText(L"Hello", true, false);
+        if (c.tween) {
+            textbox->addTween(Tween());
+        }
+        Core::pRenderWindow->clear(sf::Color::Black);
+        textbox->Draw(0);
+        EXPECT_EQ(frameShowsRed(), c.shown) << c.what;
+    }
+}
+
+} // namespace
