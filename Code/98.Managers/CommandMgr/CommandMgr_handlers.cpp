@@ -33,6 +33,8 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"bookmark", doNothing); // a label line: jumps look for it, reading passes it
     bindHandler(L"imageQuality", doNothing);
     bindHandler(L"cameraReset", withoutResult(CmdHandlers::ExecuteCameraReset));
+    bindHandler(L"clear", withoutResult(CmdHandlers::ExecuteClear));
+    bindHandler(L"remove", withoutResult(CmdHandlers::ExecuteRemove));
     bindHandler(L"jump", withLine(CmdHandlers::ExecuteJumpCmd));
     bindHandler(L"finaljump", withLine(CmdHandlers::ExecuteFinalJump));
     bindHandler(L"checkScriptIndex", withoutResult(CmdHandlers::ExecuteCheckParserIndex));
