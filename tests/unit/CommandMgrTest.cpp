@@ -266,6 +266,7 @@ TEST_F(CommandMgrTest, HandlersGetTheLineAndBuiltInBindingsSurviveARebuild) {
     EXPECT_TRUE(seenSync);
 
     // A command without its handler does nothing.
+    registry->bindHandler(L"wait", nullptr);
     const auto unbound = registry->getCommand(L"wait")->Execute({{L"wait"}, L"wait"});
     EXPECT_EQ(unbound.kind, CommandResult::Kind::NONE);
     EXPECT_FALSE(registry->getCommand(L"wait")->hasHandler());

@@ -33,6 +33,21 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"bookmark", doNothing); // a label line: jumps look for it, reading passes it
     bindHandler(L"imageQuality", doNothing);
     bindHandler(L"cameraReset", withoutResult(CmdHandlers::ExecuteCameraReset));
+    bindHandler(L"continueRead", withoutResult(CmdHandlers::ExecuteContinueRead));
+    bindHandler(L"wait", withoutResult(CmdHandlers::ExecuteWait));
+    bindHandler(L"script", [](const CommandCall& call) {
+        CmdHandlers::ExecuteScript(call.tokens, ScriptType::SUB);
+        return CommandResult::None();
+    });
+    bindHandler(L"script_fin", withoutResult(CmdHandlers::ExecuteScriptFin));
+    bindHandler(L"script_fin_return_to_main", withoutResult(CmdHandlers::ExecuteScriptFinReturnToMain));
+    bindHandler(L"lua", [](const CommandCall& call) {
+        CmdHandlers::ExecuteLua(call.tokens, call.line);
+        return CommandResult::None();
+    });
+    bindHandler(L"keyTrigger", withoutResult(CmdHandlers::ExecuteKeyTrigger));
+    bindHandler(L"keyTriggerReset", withoutResult(CmdHandlers::ExecuteKeyTriggerReset));
+    bindHandler(L"macro", withoutResult(CmdHandlers::ExecuteMacro));
     bindHandler(L"clear", withoutResult(CmdHandlers::ExecuteClear));
     bindHandler(L"remove", withoutResult(CmdHandlers::ExecuteRemove));
     bindHandler(L"jump", withLine(CmdHandlers::ExecuteJumpCmd));
