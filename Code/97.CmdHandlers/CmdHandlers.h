@@ -76,18 +76,6 @@ void ExecuteKeyTrigger(const TokenList& tokens);
 void ExecuteKeyTriggerReset(const TokenList& tokens);
 void ExecuteMacro(const TokenList& tokens);
 
-// ---- the reading itself: continuing, waits, sub-scripts, bindings, macros ----
-// True when it finished a typing text, met a wait that prevents continuing, or queued the reading.
-bool ExecuteContinueRead(const TokenList& tokens);
-void ExecuteWait(const TokenList& tokens);
-void ExecuteScript(const TokenList& tokens, ScriptType type);
-void ExecuteScriptFin(const TokenList& tokens);
-void ExecuteScriptFinReturnToMain(const TokenList& tokens);
-void ExecuteLua(const TokenList& tokens, const std::wstring& line);
-void ExecuteKeyTrigger(const TokenList& tokens);
-void ExecuteKeyTriggerReset(const TokenList& tokens);
-void ExecuteMacro(const TokenList& tokens);
-
 // ---- variables ----
 // The value's text of any name a script may use: literals, numbers, save-slot information, the time
 // keywords, parameters of the current script, entities and variables; "undefined" when nothing fits.
