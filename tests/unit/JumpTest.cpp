@@ -84,6 +84,23 @@ TEST_F(JumpTest, AJumpToAMissingFileLeavesTheScriptWhereItWas) {
         std::string::npos);
 }
 
+TEST_F(JumpTest, SubScriptsGetTheirArgumentsAsParameters) {
+    test::LogFile log;
+    writeScript("sub.txt", test::lines({L"bookmark call _a _b _c _d", L"var a = _a", L"var b = _b",
+                                        L"var c = _c", L"var d = _d", L"script_fin"}));
+    run(test::lines({L"script sub.txt call '12' \"hi\" 7", L"var after = 1"}));
+    EXPECT_EQ(literalOf(L"a"), L"12");
+    EXPECT_EQ(literalOf(L"b"), L"\"hi\"");
+    EXPECT_EQ(literalOf(L"c"), L"7");
+    EXPECT_EQ(variable(L"d"), nullptr); // undefined is refused as a value
+    EXPECT_EQ(literalOf(L"after"), L"1");
+    EXPECT_EQ(ParserMgr::GetInstance()->getParserCount(), 1);
+    EXPECT_EQ(test::occurrences(log.contents(),
+                                "WARNING. [PushScriptVarNames] user did not provide sufficient "
+                                "variables. \n"),
+              1u);
+}
+
 TEST_F(JumpTest, ParameterValuesKeepOrLoseTheirQuotes) {
     auto sub = subParser(L"sub.txt", test::lines({L"bookmark call _one _quoted _plain _missing"}));
     ASSERT_EQ(sub->GotoBookmark(L"call"), 1);
@@ -100,6 +117,18 @@ TEST_F(JumpTest, ALabelsParameterNamesAreAddedOnce) {
     sub->ReadScript(-1);
     EXPECT_EQ(literalOf(L"n"), L"50");
     EXPECT_EQ(sub->getScriptVars(), (Parser::ScriptVars{{L"_x", L""}, {L"_y", L""}}));
+}
+
+TEST_F(JumpTest, FinaljumpToAFileEndsTheSubScriptsAndMovesTheMainScript) {
+    writeScript("sub.txt", test::lines({L"finaljump chapter2.txt", L"var inSub = 1"}));
+    writeScript("chapter2.txt", test::lines({L"var chapter = 2"}));
+    auto main = run(test::lines({L"script sub.txt", L"var inMain = 1"}));
+    EXPECT_EQ(main->getScriptName(), L"chapter2.txt");
+    EXPECT_EQ(ParserMgr::GetInstance()->getParserCount(), 1);
+    EXPECT_EQ(variable(L"inSub"), nullptr);
+    // The main parser was reading the script line; it reads on in the new file.
+    EXPECT_EQ(literalOf(L"chapter"), L"2");
+    EXPECT_EQ(variable(L"inMain"), nullptr);
 }
 
 TEST_F(JumpTest, TheEditorJumpsInSubScriptsOnly) {
