@@ -228,7 +228,11 @@ TEST_P(ArchiveMethodTest, AFlippedByteInTheDataFailsTheRead) {
     test::writeBinaryFile(archive, zip);
     std::string bytes;
     ArchiveReadResult result = read(kLargeEntry, bytes, key);
-    EXPECT_EQ(result.status, ArchiveReadStatus::WrongKeyOrDamaged) << result.detail;
+    // What a flipped bit does to compressed data depends on the key the bytes were encrypted with: the
+    // stream may stop decoding, end early or decode to data whose CRC differs. Each is a failed read.
+    EXPECT_TRUE(result.status == ArchiveReadStatus::WrongKeyOrDamaged ||
+                result.status == ArchiveReadStatus::Truncated)
+        << static_cast<int>(result.status) << ": " << result.detail;
     EXPECT_TRUE(bytes.empty());
 }
 
