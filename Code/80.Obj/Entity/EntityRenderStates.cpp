@@ -58,14 +58,4 @@ sf::RenderStates entityRenderStates(NEntity& entity) {
     return states;
 }
 
-void drawEntitySprite(const sSprite& state, NEntity& entity) {
-    if (!Core::pRenderWindow) {
-        return;
-    }
-    Core::ActivateRenderWindow();
-    if (sf::RenderTarget* target = Core::NRenderTarget()) {
-        target->draw(state, entityRenderStates(entity));
-    }
-}
-
 } // namespace kst

@@ -13,7 +13,5 @@ class sSprite;
 sf::Transform entityTransform(NEntity& entity);
 // Render states for the entity's current state; a child's state takes its parent's colour on the way.
 sf::RenderStates entityRenderStates(NEntity& entity);
-// Draws one picture state of the entity on the render target.
-void drawEntitySprite(const sSprite& state, NEntity& entity);
 
 } // namespace kst

@@ -1,8 +1,8 @@
 #include "80.Obj/Sprite/NSprite.h"
 
-#include "80.Obj/Entity/EntityRenderStates.h"
 #include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/LogMgr/LogMgr.h"
+#include "98.Managers/ObjMgr/ObjMgr.h"
 #include "Core.h"
 
 namespace kst {
@@ -68,7 +68,8 @@ void NSprite::Draw(int /*mainLine*/) {
         return;
     }
     state->stepAnimation();
-    drawEntitySprite(*state, *this);
+    // Through the object manager, which adds the shader effect and the editor's bounding box.
+    CObjMgr::GetInstance()->DrawSprite(*state, *this);
 }
 
 } // namespace kst
