@@ -14,6 +14,7 @@
 #include "NovelState.h"
 #include "Resources/ResourcePool.h"
 #include "Resources/Texture.h"
+#include "support/EngineModes.h"
 #include "unit/GameFolder.h"
 
 namespace kst::test {
@@ -36,15 +37,8 @@ protected:
         *Core::CoreVars() = CoreVarsRecord{};
     }
 
-    void editorAt(int line) {
-        Core::CoreVars()->gameMode = false;
-        // JumpToLine positions the reading before a line: the read line is the one above it.
-        ParserMgr::GetInstance()->MainParser()->JumpToLine(line + 1);
-    }
-    void gameWithStartLine(int startLine) {
-        Core::CoreVars()->gameMode = true;
-        Core::CoreVars()->testPlayStartLine = startLine;
-    }
+    static void editorAt(int line) { test::editorAtLine(line); }
+    static void gameWithStartLine(int startLine) { test::gameModeWithStartLine(startLine); }
     void openWindow(unsigned width, unsigned height) {
         Core::pRenderWindow =
             std::make_unique<sf::RenderWindow>(sf::VideoMode(width, height), "kestrin test");

@@ -6,6 +6,7 @@
 #include "80.Obj/Entity/LineStateMap.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "Core.h"
+#include "support/EngineModes.h"
 
 using namespace kst;
 
@@ -20,15 +21,8 @@ protected:
         *Core::CoreVars() = CoreVarsRecord{};
     }
 
-    void editorAt(int line) {
-        Core::CoreVars()->gameMode = false;
-        // JumpToLine positions the reading before a line: the read line is the one above it.
-        ParserMgr::GetInstance()->MainParser()->JumpToLine(line + 1);
-    }
-    void gameWithStartLine(int startLine) {
-        Core::CoreVars()->gameMode = true;
-        Core::CoreVars()->testPlayStartLine = startLine;
-    }
+    static void editorAt(int line) { test::editorAtLine(line); }
+    static void gameWithStartLine(int startLine) { test::gameModeWithStartLine(startLine); }
 
     static std::map<int, std::string> entries(const LineStateMap<std::string>& map) {
         return {map.begin(), map.end()};
