@@ -50,6 +50,8 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"macro", withoutResult(CmdHandlers::ExecuteMacro));
     bindHandler(L"clear", withoutResult(CmdHandlers::ExecuteClear));
     bindHandler(L"remove", withoutResult(CmdHandlers::ExecuteRemove));
+    bindHandler(L"bg", withoutResult(CmdHandlers::ExecuteBg));
+    bindHandler(L"cg", withoutResult(CmdHandlers::ExecuteCg));
     bindHandler(L"jump", withLine(CmdHandlers::ExecuteJumpCmd));
     bindHandler(L"finaljump", withLine(CmdHandlers::ExecuteFinalJump));
     bindHandler(L"checkScriptIndex", withoutResult(CmdHandlers::ExecuteCheckParserIndex));
