@@ -95,5 +95,17 @@ int ExecuteJumpCmd(const TokenList& tokens);
 int ExecuteFinalJump(const TokenList& tokens);
 void ExecuteCheckParserIndex(const TokenList& tokens);
 
+// ---- text boxes and text lines ----
+void ExecuteTextbox(const TokenList& tokens);
+// Creates or reuses a text box from a full description of exactly 15 tokens (the `text` command, loading).
+void InitTextarea(const TokenList& tokens, bool inCamera);
+void ExecuteText(const TokenList& tokens);
+void ExecuteUseTextbox(const TokenList& tokens);
+void ExecuteTextAutoWait(const TokenList& tokens);
+void ExecuteTextAutoNewline(const TokenList& tokens);
+// A text line: line is the whole line with its leading mark; isNew for a line that begins with a double quote.
+void ExecuteLine(const TokenList& tokens, const std::wstring& line, bool isNew);
+void ExecuteTildeLine(const std::wstring& line);
+
 } // namespace CmdHandlers
 } // namespace kst

@@ -60,6 +60,23 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"globalvar", withoutResult(CmdHandlers::ExecuteGlobalVar));
     bindHandler(L"saveGlobalVars", withoutResult(CmdHandlers::ExecuteSaveGlobalVars));
     bindHandler(L"if", withoutResult(CmdHandlers::ExecuteIf));
+    bindHandler(L"textbox", withoutResult(CmdHandlers::ExecuteTextbox));
+    bindHandler(L"text", withoutResult(CmdHandlers::ExecuteText));
+    bindHandler(L"useTextbox", withoutResult(CmdHandlers::ExecuteUseTextbox));
+    bindHandler(L"textAutoWait", withoutResult(CmdHandlers::ExecuteTextAutoWait));
+    bindHandler(L"textAutoNewline", withoutResult(CmdHandlers::ExecuteTextAutoNewline));
+    bindHandler(L"\"", [](const CommandCall& call) {
+        CmdHandlers::ExecuteLine(call.tokens, call.line, true);
+        return CommandResult::None();
+    });
+    bindHandler(L"-\"", [](const CommandCall& call) {
+        CmdHandlers::ExecuteLine(call.tokens, call.line, false);
+        return CommandResult::None();
+    });
+    bindHandler(L"~", [](const CommandCall& call) {
+        CmdHandlers::ExecuteTildeLine(call.line);
+        return CommandResult::None();
+    });
     // A script's screen command keeps the window size of the settings.
     bindHandler(L"screen", withoutResult([](const TokenList& tokens) { Core::SetWindowMode(tokens, 0, 0); }));
 }

@@ -1,0 +1,310 @@
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "80.Obj/Entity/NEntity.h"
+#include "80.Obj/Text/Face.h"
+#include "80.Obj/Text/NBacklog.h"
+#include "80.Obj/Text/NTextbox.h"
+#include "80.Obj/Text/sTextbox.h"
+#include "97.CmdHandlers/CmdHandlers.h"
+#include "98.Managers/CommandMgr/CommandMgr.h"
+#include "98.Managers/LogMgr/LogMgr.h"
+#include "98.Managers/ParserMgr/ParserMgr.h"
+#include "98.Managers/VarParser/VarParser.h"
+#include "Core.h"
+#include "NovelState.h"
+#include "Utility/NHelper.h"
+
+namespace kst::CmdHandlers {
+
+namespace {
+
+bool isTextboxType(NType type) {
+    return type == NType::TEXTBOX || type == NType::SYS_BACKLOG_TEXTBOX;
+}
+
+// The "0" form of the command word: the text starts transparent, ready for a fade-in.
+bool startsTransparent(const TokenList& tokens) {
+    return !tokens.empty() && !tokens[0].empty() && tokens[0].back() == L'0';
+}
+
+bool isOption(const std::wstring& token, const wchar_t* key) {
+    return !token.empty() && token == CCommandMgr::GetInstance()->getDisplayString(key);
+}
+
+void setTemplateAlpha(sTextbox& state, bool transparent) {
+    sf::Color colour = state.getFace().getFillColor();
+    colour.a = transparent ? 0 : 255;
+    state.getFace().setFillColor(colour);
+}
+
+void stopCurrentParser() {
+    if (auto parser = ParserMgr::GetInstance()->CurParser()) {
+        parser->setParserState(ParserState::PARSE_FIN);
+    }
+}
+
+void replaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to) {
+    for (auto at = text.find(from); at != std::wstring::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// Leading dots stand for line breaks, so that a script can start text lower in the box.
+std::wstring dotsToLineFeeds(const std::wstring& text) {
+    const auto dots = std::min(text.find_first_not_of(L'.'), text.size());
+    return std::wstring(dots, L'\n') + text.substr(dots);
+}
+
+} // namespace
+
+void ExecuteTextbox(const TokenList& tokens) {
+    if (tokens.size() < 9 ||
+        !NHelper::areNumbers(TokenList{tokens[2], tokens[3], tokens[4], tokens[5], tokens[6], tokens[8]})) {
+        return;
+    }
+    const std::wstring& name = tokens[1];
+    const bool inCamera = !(tokens.size() == 10 && isOption(tokens[9], L"CmdOptions_noCamera"));
+    const bool transparent = startsTransparent(tokens);
+    const int line = Core::getMainParserLine();
+    const int layer = std::stoi(tokens[4]);
+    const int width = std::stoi(tokens[5]);
+    const int height = std::stoi(tokens[6]);
+
+    auto entity = getEntityWithName(name);
+    if (entity && !isTextboxType(entity->getType())) {
+        LogMgr::GetInstance()->Print(
+            L"\nERROR. (ExecuteTextarea) name:'%s' is already used by a non textbox  \n", name);
+        return;
+    }
+    std::shared_ptr<NTextbox> box;
+    sTextbox* state = nullptr;
+    if (entity) {
+        LogMgr::GetInstance()->Print(L"[ExecuteTextarea] textarea:%s already exists. reusing \n", name);
+        box = std::static_pointer_cast<NTextbox>(entity);
+        state = box->pushNewSText(line, true);
+        if (state) {
+            setTemplateAlpha(*state, transparent);
+            state->setShown(true);
+        }
+        box->getTweens() = LineStateMap<Tween>{Tween()};
+        box->setDead(false);
+    } else {
+        box = std::make_shared<NTextbox>(NType::TEXTBOX, name, width, height, layer);
+        state = box->getCurActiveSText();
+        if (state) {
+            state->getFace().setFillColor(sf::Color(255, 255, 255, transparent ? 0 : 255));
+        }
+    }
+    box->setInCamera(inCamera);
+    KST_CHECK(state != nullptr);
+    if (!state) {
+        return;
+    }
+    state->setOrigin(0.f, 0.f);
+    state->setPosition(std::stof(tokens[2]), std::stof(tokens[3]));
+    state->setSize(width, height);
+    if (!state->loadFont(tokens[7])) {
+        return;
+    }
+    state->getFace().setCharacterSize(static_cast<unsigned>(std::max(0, std::stoi(tokens[8]))));
+    if (!entity) {
+        std::shared_ptr<NEntity> registered = box;
+        InsNovelEntity(registered, layer, name);
+    }
+}
+
+void InitTextarea(const TokenList& tokens, bool inCamera) {
+    if (tokens.size() != 15) {
+        LogMgr::GetInstance()->Print(L"\nERROR. (InitTextarea) INVALID NUMBER ARGS. input_arg_no:%i \n",
+                                     static_cast<int>(tokens.size()));
+        return;
+    }
+    if (!NHelper::areNumbers(
+            TokenList{tokens[2], tokens[3], tokens[4], tokens[5], tokens[6], tokens[8], tokens[9]})) {
+        return;
+    }
+    const std::wstring& name = tokens[1];
+    const int layer = std::stoi(tokens[4]);
+    auto entity = getEntityWithName(name);
+    if (entity && entity->getType() != NType::TEXTBOX) {
+        LogMgr::GetInstance()->Print(L"\nERROR. (InitTextarea) name:%s is already used by a non-textbox \n",
+                                     name);
+        return;
+    }
+    std::shared_ptr<NTextbox> box;
+    sTextbox* state = nullptr;
+    if (entity) {
+        box = std::static_pointer_cast<NTextbox>(entity);
+        box->pushGetNewActiveEntity(Core::getMainParserLine());
+        state = box->getCurActiveSText();
+        if (state) {
+            state->setShown(true);
+        }
+        box->setDead(false);
+        box->getShaderEffectMap().clear();
+        box->getTweens() = LineStateMap<Tween>{Tween()};
+        if (auto command = CCommandMgr::GetInstance()->getCommand(L"layer")) {
+            const TokenList layerTokens = {L"layer", name, tokens[4]};
+            command->Execute(CommandCall{layerTokens, NHelper::joinTokens(layerTokens), false});
+        }
+        box->setLayer(layer);
+    } else {
+        box = std::make_shared<NTextbox>(NType::TEXTBOX, name, std::stoi(tokens[5]), std::stoi(tokens[6]),
+                                         layer);
+        state = box->getCurActiveSText();
+    }
+    if (!state || !state->loadFont(tokens[7])) {
+        return;
+    }
+    state->setPosition(std::stof(tokens[2]), std::stof(tokens[3]));
+    state->getFace().setCharacterSize(static_cast<unsigned>(std::max(0, std::stoi(tokens[8]))));
+    state->setMsPerLetter(std::stoi(tokens[9]));
+    state->getFace().setStyle(
+        static_cast<unsigned>(NHelper::areNumbers(tokens[10]) ? std::stoi(tokens[10]) : 0));
+    state->setShadow(NHelper::areNumbers(tokens[11]) ? std::stoi(tokens[11]) : 0, sf::Color::Black);
+    state->setVertical(tokens[13] == L"true");
+    box->setInCamera(inCamera);
+    setTemplateAlpha(*state, startsTransparent(tokens));
+    box->PushNewText(tokens[14], false);
+    if (!entity) {
+        std::shared_ptr<NEntity> registered = box;
+        InsNovelEntity(registered, layer, name);
+    }
+}
+
+void ExecuteText(const TokenList& tokens) {
+    std::size_t at = 7;
+    int alignment = -1;
+    if (at < tokens.size()) {
+        if (isOption(tokens[at], L"CmdOptions_left")) {
+            alignment = 0;
+        } else if (isOption(tokens[at], L"CmdOptions_right")) {
+            alignment = 1;
+        } else if (isOption(tokens[at], L"CmdOptions_middle")) {
+            alignment = 2;
+        }
+        at += alignment >= 0 ? 1 : 0;
+    }
+    int maxLetters = -1;
+    if (at < tokens.size() && NHelper::areNumbers(tokens[at])) {
+        maxLetters = std::stoi(tokens[at++]);
+    }
+    bool inCamera = true;
+    if (at < tokens.size() && isOption(tokens[at], L"CmdOptions_noCamera")) {
+        inCamera = false;
+        ++at;
+    }
+    if (at >= tokens.size() || tokens.size() < 7) {
+        return;
+    }
+    const std::wstring& quoted = tokens[at];
+    if (quoted.size() < 2 || quoted.front() != L'"' || quoted.back() != L'"') {
+        return;
+    }
+    std::wstring text = VarParser::GetInstance()->ReplaceBraces(NHelper::unquote(quoted));
+    if (maxLetters >= 0 && text.size() > static_cast<std::size_t>(maxLetters)) {
+        text.resize(static_cast<std::size_t>(maxLetters));
+    }
+    InitTextarea({tokens[0], tokens[1], tokens[2], tokens[3], tokens[4], L"0", L"0", tokens[5], tokens[6],
+                  L"0", L"1", L"1", L"1", L"false", text},
+                 inCamera);
+
+    auto entity = getEntityWithName(tokens[1]);
+    if (alignment <= 0 || !entity || entity->getType() != NType::TEXTBOX) {
+        return;
+    }
+    auto box = std::static_pointer_cast<NTextbox>(entity);
+    const float width = box->getGlobalBounds().width;
+    const float shift = alignment == 1 ? width : width / 2.f;
+    if (sTextbox* state = box->getCurActiveSText()) {
+        state->move(-shift, 0.f);
+    }
+    box->moveLetters(sf::Vector2f(-shift, 0.f));
+}
+
+void ExecuteUseTextbox(const TokenList& tokens) {
+    if (tokens.size() < 2) {
+        return;
+    }
+    const std::wstring& name = tokens[1];
+    auto entity = getEntityWithName(name);
+    if (entity && isTextboxType(entity->getType())) {
+        LogMgr::GetInstance()->Print(L"[ExecuteUseTextbox] assigning textbox:%s \n", name);
+        Core::SysVars()->curUseTextareaName.push(name);
+        return;
+    }
+    LogMgr::GetInstance()->Print(
+        L"\nERROR. (ExecuteUseTextbox) entity:'%s' does not exist or not a textbox  \n", name);
+    Core::SysVars()->curUseTextareaName.push(L"");
+}
+
+void ExecuteTextAutoWait(const TokenList& tokens) {
+    if (tokens.size() < 2 || !NHelper::areNumbers(tokens[1])) {
+        return;
+    }
+    Core::SysVars()->textAutoWait.push(std::stoi(tokens[1]));
+}
+
+void ExecuteTextAutoNewline(const TokenList& tokens) {
+    if (tokens.size() < 2) {
+        return;
+    }
+    Core::SysVars()->textAutoNewline.push(tokens[1] == L"true");
+}
+
+void ExecuteLine(const TokenList& /*tokens*/, const std::wstring& line, bool isNew) {
+    const std::size_t markLength = isNew ? 1 : 2;
+    std::wstring text = line.size() > markLength ? line.substr(markLength) : std::wstring();
+    auto* sysVars = Core::SysVars();
+    const int autoWait = sysVars->textAutoWait.getCurrent();
+    if (text.empty()) {
+        if (Core::isGameMode() && autoWait == 2) {
+            stopCurrentParser();
+        }
+        return;
+    }
+    text = dotsToLineFeeds(text);
+    if (!isNew && sysVars->textAutoNewline.getCurrent()) {
+        text.insert(0, 1, L'\n');
+    }
+    const bool continues = text.find(L"\\c") != std::wstring::npos;
+    const bool waits = text.find(L"\\w") != std::wstring::npos;
+    replaceAll(text, L"\\n", L"\n");
+    replaceAll(text, L"\\c", L"");
+    replaceAll(text, L"\\w", L"");
+    replaceAll(text, L"\r", L"");
+    const auto backlog = Core::Entities()->pBacklog;
+    KST_CHECK(kst::Core::Entities()->pBacklog != nullptr);
+    // A written double backslash before n was broken by the escape above; it stands for the visible pair.
+    replaceAll(text, L"\\\n", L"\\n");
+
+    const std::wstring name = SysVars::CurTextareaName();
+    auto entity = getEntityWithName(name);
+    if (!entity || entity->getType() != NType::TEXTBOX) {
+        LogMgr::GetInstance()->Print(
+            L"\nERROR. (ExecuteLine) entity:'%s' does not exist or not a textbox  \n", name);
+        return;
+    }
+    auto box = std::static_pointer_cast<NTextbox>(entity);
+    const sTextbox* state = box->getCurActiveSText();
+    const bool replace = isNew || !state || state->getWrappedText().empty();
+    box->PushText(text, replace, true);
+    if (backlog) {
+        backlog->pushNewLine(text);
+    }
+    if (Core::isGameMode() && ((!continues && autoWait == 1) || waits)) {
+        stopCurrentParser();
+    }
+}
+
+void ExecuteTildeLine(const std::wstring& line) {
+    if (line.size() >= 2 && line[1] == L'"') {
+        ExecuteLine({}, line.substr(1), true);
+    } else if (line.size() >= 3 && line[1] == L'-' && line[2] == L'"') {
+        ExecuteLine({}, line.substr(1), false);
+    }
+}
+
+} // namespace kst::CmdHandlers

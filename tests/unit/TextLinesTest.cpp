@@ -1,0 +1,116 @@
+// Text lines run through the real parser into a text box: what the box shows, what the backlog keeps, and
+// where the script stops for a click.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "unit/TextScriptFixture.h"
+
+using namespace kst;
+using namespace kst::test;
+
+namespace {
+
+struct AutoWaitCase {
+    const char* name;
+    int autoWait;
+    const wchar_t* line;
+    bool stops;
+};
+
+// Each case shows "before", sets the auto-wait, reads its line and then "after": a stop leaves "after"
+// unread.
+const std::vector<AutoWaitCase> kAutoWaitCases = {
+    {"ZeroGoesOn", 0, L"\"plain", false},
+    {"ZeroStopsAtW", 0, L"\"plain\\w", true},
+    {"ZeroGoesOnAtEmpty", 0, L"\"", false},
+    {"OneStops", 1, L"\"plain", true},
+    {"OneGoesOnAtC", 1, L"\"plain\\c", false},
+    {"OneStopsAtWEvenWithC", 1, L"\"plain\\c\\w", true},
+    {"OneGoesOnAtEmpty", 1, L"\"", false},
+    {"TwoGoesOn", 2, L"\"plain", false},
+    {"TwoStopsAtW", 2, L"\"plain\\w", true},
+    {"TwoStopsAtEmpty", 2, L"\"", true},
+    {"TwoStopsAtEmptyContinuation", 2, L"-\"", true},
+};
+
+class AutoWaitTest : public TextScriptTest, public ::testing::WithParamInterface<AutoWaitCase> {};
+
+TEST_P(AutoWaitTest, StopsAsTheTableSays) {
+    const auto& c = GetParam();
+    auto main =
+        run(lines({kMessageBox, kUseMessageBox, L"\"before", L"~",
+                   (L"textAutoWait " + std::to_wstring(c.autoWait)).c_str(), c.line, L"~", L"\"after"}));
+    if (c.stops) {
+        EXPECT_EQ(main->getParserState(), ParserState::PARSE_FIN);
+        EXPECT_NE(textOf(L"msg"), L"after");
+    } else {
+        EXPECT_EQ(textOf(L"msg"), L"after");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AutoWaitTest, ::testing::ValuesIn(kAutoWaitCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class TextLinesTest : public TextScriptTest {};
+
+TEST_F(TextLinesTest, TheEditorNeverStopsAndShowsEveryLine) {
+    editorMode();
+    run(lines({kMessageBox, kUseMessageBox, L"textAutoWait 2", L"\"one\\w", L"-\"two", L"\"", L"\"three"}));
+    EXPECT_EQ(textOf(L"msg"), L"three");
+    EXPECT_EQ(backlogLines(), (std::vector<std::wstring>{L"one", L"two", L"three"}));
+}
+
+TEST_F(TextLinesTest, ScenarioModeContinuesTheTextUntilTheTilde) {
+    run(lines({kMessageBox, kUseMessageBox, L"\"Hello", L" world", L"-\"!", L"~", L"\"next"}));
+    ASSERT_EQ(backlogLines().size(), 4u);
+    EXPECT_EQ(backlogLines()[1], L" world");
+    EXPECT_EQ(textOf(L"msg"), L"next");
+}
+
+struct TextCase {
+    const char* name;
+    std::vector<const wchar_t*> script; // after the box is made current
+    std::wstring shown;
+};
+
+const std::vector<TextCase> kTextCases = {
+    {"DotsBecomeLineBreaks", {L"\"...down"}, L"\n\n\ndown"},
+    {"ContinuationAppends", {L"\"a", L"-\"b"}, L"ab"},
+    {"ContinuationOnAnEmptyBoxReplaces", {L"-\"b"}, L"b"},
+    {"NewTextReplaces", {L"\"a", L"~", L"\"b"}, L"b"},
+    {"AutoNewline", {L"textAutoNewline true", L"\"a", L"-\"b"}, L"a\nb"},
+    {"BackslashNBreaks", {L"\"a\\nb"}, L"a\nb"},
+    {"DoubleBackslashNShowsTheMark", {L"\"a\\\\nb"}, L"a\\nb"},
+    {"MarksVanish", {L"\"a\\cb\\w"}, L"ab"},
+};
+
+class TextShownTest : public TextScriptTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(TextShownTest, BoxShowsTheCleanedText) {
+    editorMode();
+    std::vector<const wchar_t*> script = {kMessageBox, kUseMessageBox};
+    script.insert(script.end(), GetParam().script.begin(), GetParam().script.end());
+    std::wstring text;
+    for (const auto* line : script) {
+        text += std::wstring(line) + L"\n";
+    }
+    run(text);
+    EXPECT_EQ(textOf(L"msg"), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextShownTest, ::testing::ValuesIn(kTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextLinesTest, WithoutATextAreaTheLineIsReportedAndTheScriptGoesOn) {
+    LogFile log;
+    auto main = run(lines(
+        {kMessageBox, L"useTextbox nobody", L"textAutoWait 1", L"\"lost", L"~", kUseMessageBox, L"\"found"}));
+    EXPECT_NE(log.contents().find("ERROR. (ExecuteLine) entity:'' does not exist or not a textbox"),
+              std::string::npos);
+    EXPECT_EQ(backlogLines(), std::vector<std::wstring>{L"found"});
+    EXPECT_EQ(textOf(L"msg"), L"found");
+}
+
+} // namespace
