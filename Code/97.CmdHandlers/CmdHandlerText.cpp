@@ -14,6 +14,7 @@
 #include "98.Managers/VarParser/VarParser.h"
 #include "Core.h"
 #include "NovelState.h"
+#include "Resources/Font.h"
 #include "Utility/NHelper.h"
 
 namespace kst::CmdHandlers {
@@ -37,6 +38,11 @@ void setTemplateAlpha(sTextbox& state, bool transparent) {
     sf::Color colour = state.getFace().getFillColor();
     colour.a = transparent ? 0 : 255;
     state.getFace().setFillColor(colour);
+}
+
+int currentParserLine() {
+    auto parser = ParserMgr::GetInstance()->CurParser();
+    return parser ? parser->getCurLine() : -1;
 }
 
 void stopCurrentParser() {
@@ -305,6 +311,298 @@ void ExecuteTildeLine(const std::wstring& line) {
     } else if (line.size() >= 3 && line[1] == L'-' && line[2] == L'"') {
         ExecuteLine({}, line.substr(1), false);
     }
+}
+
+// ---- the attributes of a box's current text ----
+
+std::shared_ptr<NTextbox> getTextboxWithName(const std::wstring& name) {
+    auto entity = getEntityWithName(name);
+    if (entity && isTextboxType(entity->getType())) {
+        return std::static_pointer_cast<NTextbox>(entity);
+    }
+    LogMgr::GetInstance()->Print(
+        L"WARNING. (mainline:%i,curline:%i) entity:'%s' does not exist or not a textbox  \n",
+        Core::getMainParserLine(), currentParserLine(), name);
+    return nullptr;
+}
+
+std::shared_ptr<NTextbox> getTextboxOrCurrent(const std::wstring& name) {
+    auto box = getTextboxWithName(name);
+    return box ? box : getTextboxWithName(SysVars::CurTextareaName());
+}
+
+sTextbox* pushAndGetSTextWithName(const std::wstring& name, std::shared_ptr<NTextbox>& box) {
+    box = getTextboxWithName(name);
+    if (!box) {
+        LogMgr::GetInstance()->Print(
+            L"\nWARNING. [pushAndGetSTextWithName] Textbox does not exist. name:%s \n", name);
+        return nullptr;
+    }
+    sTextbox* state = box->pushNewSText(Core::getMainParserLine(), false);
+    if (!state) {
+        LogMgr::GetInstance()->Print(
+            L"\nERROR. [pushAndGetSTextWithName] could not push new text state. name:%s \n", name);
+    }
+    return state;
+}
+
+sTextbox* findTextTarget(const std::wstring& token, bool& named, std::shared_ptr<NTextbox>& box) {
+    named = true;
+    if (sTextbox* state = pushAndGetSTextWithName(token, box)) {
+        return state;
+    }
+    named = false;
+    return pushAndGetSTextWithName(SysVars::CurTextareaName(), box);
+}
+
+void reformatWholeString(sTextbox* state, const std::shared_ptr<NTextbox>& box) {
+    KST_CHECK(state && box);
+    if (!state || !box) {
+        return;
+    }
+    box->PushNewText(state->getText(), false);
+}
+
+namespace {
+
+// An attribute command's target and its value tokens; empty when either is missing.
+struct TextTarget {
+    sTextbox* state = nullptr;
+    std::shared_ptr<NTextbox> box;
+    bool named = false;
+    TokenList values;
+
+    explicit operator bool() const { return state && !values.empty(); }
+    // A short form changes the attributes for text pushed later; a named box shows them at once.
+    void relayout() const {
+        if (named) {
+            reformatWholeString(state, box);
+        }
+    }
+};
+
+TextTarget findTarget(const TokenList& tokens) {
+    TextTarget target;
+    if (tokens.size() < 2) {
+        return target;
+    }
+    target.state = findTextTarget(tokens[1], target.named, target.box);
+    const std::size_t first = target.named ? 2 : 1;
+    if (first < tokens.size()) {
+        target.values.assign(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end());
+    }
+    return target;
+}
+
+void setStyleBit(const TokenList& tokens, unsigned bit) {
+    auto target = findTarget(tokens);
+    if (!target) {
+        return;
+    }
+    Face& face = target.state->getFace();
+    const unsigned style = face.getStyle();
+    face.setStyle(target.values[0] == L"true" ? (style | bit) : (style & ~bit));
+    target.relayout();
+}
+
+} // namespace
+
+void ExecuteTextClear(const TokenList& tokens) {
+    auto box =
+        tokens.size() >= 2 ? getTextboxOrCurrent(tokens[1]) : getTextboxWithName(SysVars::CurTextareaName());
+    if (box) {
+        box->PushText(L"", true, true);
+    }
+}
+
+void ExecuteTextPop(const TokenList& tokens) {
+    auto target = findTarget(tokens);
+    if (!target || !NHelper::areNumbers(target.values[0])) {
+        return;
+    }
+    for (int count = std::stoi(target.values[0]); count > 0; --count) {
+        target.state->removeLastLetter();
+    }
+}
+
+void ExecuteTextFont(const TokenList& tokens) {
+    auto target = findTarget(tokens);
+    if (target && target.state->loadFont(target.values[0])) {
+        target.relayout();
+    }
+}
+
+void ExecuteTextSize(const TokenList& tokens) {
+    auto target = findTarget(tokens);
+    if (!target || !NHelper::areNumbers(target.values[0])) {
+        return;
+    }
+    target.state->getFace().setCharacterSize(static_cast<unsigned>(std::max(0, std::stoi(target.values[0]))));
+    target.relayout();
+}
+
+void ExecuteTextLineSize(const TokenList& tokens) {
+    auto target = findTarget(tokens);
+    if (!target || !NHelper::areNumbers(target.values[0])) {
+        return;
+    }
+    target.state->setTextLineSize(std::stoi(target.values[0]));
+    target.relayout();
+}
+
+void ExecuteTextColour(const TokenList& tokens) {
+    auto target = findTarget(tokens);
+    if (!target) {
+        return;
+    }
+    const TokenList colourTokens =
+        target.values.size() == 3 ? target.values : TokenList{target.values[0], L"", L""};
+    const auto [red, green, blue] = NHelper::parseColour(colourTokens);
+    target.state->getFace().setFillColor(sf::Color(static_cast<sf::Uint8>(red), static_cast<sf::Uint8>(green),
+                                                   static_cast<sf::Uint8>(blue), 255));
+    target.relayout();
+}
+
+void ExecuteTextSpeed(const TokenList& tokens) {
+    auto target = findTarget(tokens);
+    if (target && NHelper::areNumbers(target.values[0])) {
+        target.state->setMsPerLetter(std::stoi(target.values[0]));
+    }
+}
+
+void ExecuteTextBold(const TokenList& tokens) {
+    setStyleBit(tokens, 1);
+}
+void ExecuteTextItalic(const TokenList& tokens) {
+    setStyleBit(tokens, 2);
+}
+void ExecuteTextUnderline(const TokenList& tokens) {
+    setStyleBit(tokens, 4);
+}
+void ExecuteTextStrike(const TokenList& tokens) {
+    setStyleBit(tokens, 8);
+}
+
+void ExecuteTextShadow(const TokenList& tokens) {
+    auto target = findTarget(tokens);
+    if (!target || !NHelper::areNumbers(target.values[0])) {
+        return;
+    }
+    const std::size_t after = target.values.size() - 1;
+    if (after == 1 || after == 2) {
+        return;
+    }
+    sf::Color colour = sf::Color::Black;
+    if (after == 3) {
+        const TokenList rgb(target.values.begin() + 1, target.values.end());
+        if (!NHelper::areNumbers(rgb)) {
+            return;
+        }
+        colour =
+            sf::Color(static_cast<sf::Uint8>(std::stoi(rgb[0])), static_cast<sf::Uint8>(std::stoi(rgb[1])),
+                      static_cast<sf::Uint8>(std::stoi(rgb[2])), 255);
+    }
+    target.state->setShadow(std::stoi(target.values[0]), colour);
+    target.relayout();
+}
+
+void ExecuteTextWordWrap(const TokenList& tokens) {
+    auto target = findTarget(tokens);
+    if (target) {
+        target.state->setWordWrap(target.values[0] == L"true");
+        target.relayout();
+    }
+}
+
+void ExecuteTextDir(const TokenList& tokens) {
+    auto target = findTarget(tokens);
+    if (!target) {
+        return;
+    }
+    const bool vertical = isOption(target.values[0], L"CmdOptions_vertical");
+    const auto& font = target.state->getFont();
+    if (vertical && (!font || !font->hasVerticalMetrics())) {
+        LogMgr::GetInstance()->Print(L"\nERROR. current font:%s doesn't support vertical layouts \n",
+                                     target.state->getFontFilename());
+        return;
+    }
+    target.state->setVertical(vertical);
+    target.relayout();
+}
+
+void ExecuteTextAlignment(const TokenList& tokens) {
+    auto target = findTarget(tokens);
+    KST_CHECK(target.box != nullptr);
+    if (!target) {
+        return;
+    }
+    int alignment = -1;
+    if (isOption(target.values[0], L"CmdOptions_left")) {
+        alignment = 0;
+    } else if (isOption(target.values[0], L"CmdOptions_right")) {
+        alignment = 1;
+    } else if (isOption(target.values[0], L"CmdOptions_middle")) {
+        alignment = 2;
+    }
+    if (alignment < 0) {
+        return;
+    }
+    target.state->setAlignment(alignment);
+    reformatWholeString(target.state, target.box);
+}
+
+void ExecuteTextboxSkin(const TokenList& tokens) {
+    auto target = findTarget(tokens);
+    if (!target) {
+        return;
+    }
+    const TokenList& values = target.values;
+    if (values.size() == 1 && values[0] == L"none") {
+        target.state->clearSkin();
+        return;
+    }
+    if (values.size() < 3 || !NHelper::areNumbers(TokenList{values[1], values[2]})) {
+        return;
+    }
+    sf::Vector2f scale(1.f, 1.f);
+    auto percent = [](const std::wstring& token, float& into) {
+        if (token.size() >= 2 && token.back() == L'%' &&
+            NHelper::areNumbers(token.substr(0, token.size() - 1))) {
+            into = std::stof(token.substr(0, token.size() - 1)) / 100.f;
+            return true;
+        }
+        return false;
+    };
+    if (values.size() >= 4 && percent(values[3], scale.x)) {
+        scale.y = scale.x;
+        if (values.size() >= 5) {
+            percent(values[4], scale.y);
+        }
+    }
+    target.state->loadSkinFromFile(NHelper::unquote(values[0]), std::stof(values[1]), std::stof(values[2]),
+                                   scale);
+}
+
+void ExecuteTextWaitIcon(const TokenList& tokens) {
+    auto target = findTarget(tokens);
+    if (target) {
+        target.state->loadTextWaitIconFromFile(NHelper::unquote(target.values[0]));
+    }
+}
+
+void ExecuteTextProgress(const TokenList& tokens) {
+    if (tokens.size() < 2) {
+        return;
+    }
+    const bool forced = !tokens[1].empty() && tokens[1][0] == L'*';
+    const std::wstring number = forced ? tokens[1].substr(1) : tokens[1];
+    if (!NHelper::areNumbers(number)) {
+        return;
+    }
+    const int mode = std::stoi(number);
+    auto* sysVars = Core::SysVars();
+    sysVars->TextReadMethod = (forced || sysVars->TextReadMethod != mode) ? mode : 0;
+    LogMgr::GetInstance()->Print(L"\n[ExecuteTextProgress] mode:'%i' \n", mode);
 }
 
 } // namespace kst::CmdHandlers

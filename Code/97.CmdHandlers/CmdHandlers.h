@@ -13,6 +13,8 @@
 namespace kst {
 
 class NEntity;
+class NTextbox;
+class sTextbox;
 
 namespace CmdHandlers {
 
@@ -103,9 +105,37 @@ void ExecuteText(const TokenList& tokens);
 void ExecuteUseTextbox(const TokenList& tokens);
 void ExecuteTextAutoWait(const TokenList& tokens);
 void ExecuteTextAutoNewline(const TokenList& tokens);
-// A text line: line is the whole line with its leading mark; isNew for a line that begins with a double quote.
+// A text line: line is the whole line with its leading mark; isNew for a line that begins with a double
+// quote.
 void ExecuteLine(const TokenList& tokens, const std::wstring& line, bool isNew);
 void ExecuteTildeLine(const std::wstring& line);
+// ---- the attributes of a box's current text ----
+// The text box of the name (a button's text box for a button); empty, and a warning, for anything else.
+std::shared_ptr<NTextbox> getTextboxWithName(const std::wstring& name);
+std::shared_ptr<NTextbox> getTextboxOrCurrent(const std::wstring& name);
+// A new current text state of the box for the main parser's line, or null.
+sTextbox* pushAndGetSTextWithName(const std::wstring& name, std::shared_ptr<NTextbox>& box);
+// Token 1 may name the box (named) or already be the value for the current text area.
+sTextbox* findTextTarget(const std::wstring& token, bool& named, std::shared_ptr<NTextbox>& box);
+void reformatWholeString(sTextbox* state, const std::shared_ptr<NTextbox>& box);
+void ExecuteTextClear(const TokenList& tokens);
+void ExecuteTextPop(const TokenList& tokens);
+void ExecuteTextFont(const TokenList& tokens);
+void ExecuteTextSize(const TokenList& tokens);
+void ExecuteTextLineSize(const TokenList& tokens);
+void ExecuteTextColour(const TokenList& tokens);
+void ExecuteTextSpeed(const TokenList& tokens);
+void ExecuteTextBold(const TokenList& tokens);
+void ExecuteTextItalic(const TokenList& tokens);
+void ExecuteTextUnderline(const TokenList& tokens);
+void ExecuteTextStrike(const TokenList& tokens);
+void ExecuteTextShadow(const TokenList& tokens);
+void ExecuteTextWordWrap(const TokenList& tokens);
+void ExecuteTextDir(const TokenList& tokens);
+void ExecuteTextAlignment(const TokenList& tokens);
+void ExecuteTextboxSkin(const TokenList& tokens);
+void ExecuteTextWaitIcon(const TokenList& tokens);
+void ExecuteTextProgress(const TokenList& tokens);
 
 } // namespace CmdHandlers
 } // namespace kst

@@ -65,6 +65,24 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"useTextbox", withoutResult(CmdHandlers::ExecuteUseTextbox));
     bindHandler(L"textAutoWait", withoutResult(CmdHandlers::ExecuteTextAutoWait));
     bindHandler(L"textAutoNewline", withoutResult(CmdHandlers::ExecuteTextAutoNewline));
+    bindHandler(L"textClear", withoutResult(CmdHandlers::ExecuteTextClear));
+    bindHandler(L"textPop", withoutResult(CmdHandlers::ExecuteTextPop));
+    bindHandler(L"textFont", withoutResult(CmdHandlers::ExecuteTextFont));
+    bindHandler(L"textSize", withoutResult(CmdHandlers::ExecuteTextSize));
+    bindHandler(L"textLineSize", withoutResult(CmdHandlers::ExecuteTextLineSize));
+    bindHandler(L"textColour", withoutResult(CmdHandlers::ExecuteTextColour));
+    bindHandler(L"textSpeed", withoutResult(CmdHandlers::ExecuteTextSpeed));
+    bindHandler(L"textBold", withoutResult(CmdHandlers::ExecuteTextBold));
+    bindHandler(L"textItalic", withoutResult(CmdHandlers::ExecuteTextItalic));
+    bindHandler(L"textUnderline", withoutResult(CmdHandlers::ExecuteTextUnderline));
+    bindHandler(L"textStrike", withoutResult(CmdHandlers::ExecuteTextStrike));
+    bindHandler(L"textShadow", withoutResult(CmdHandlers::ExecuteTextShadow));
+    bindHandler(L"textWordWrap", withoutResult(CmdHandlers::ExecuteTextWordWrap));
+    bindHandler(L"textDir", withoutResult(CmdHandlers::ExecuteTextDir));
+    bindHandler(L"textAlignment", withoutResult(CmdHandlers::ExecuteTextAlignment));
+    bindHandler(L"textboxSkin", withoutResult(CmdHandlers::ExecuteTextboxSkin));
+    bindHandler(L"textWaitIcon", withoutResult(CmdHandlers::ExecuteTextWaitIcon));
+    bindHandler(L"textProgress", withoutResult(CmdHandlers::ExecuteTextProgress));
     bindHandler(L"\"", [](const CommandCall& call) {
         CmdHandlers::ExecuteLine(call.tokens, call.line, true);
         return CommandResult::None();

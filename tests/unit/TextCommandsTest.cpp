@@ -1,0 +1,192 @@
+// The text commands through the real parser: boxes made and reused, the current text area, and the
+// attributes of a box's current text in their long (box named) and short (current area) forms.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "unit/TextScriptFixture.h"
+
+using namespace kst;
+using namespace kst::test;
+
+namespace {
+
+class TextCommandsTest : public TextScriptTest {
+protected:
+    static sTextbox& stateOf(const std::wstring& name) { return *textbox(name)->getCurActiveSText(); }
+};
+
+TEST_F(TextCommandsTest, TheZeroFormMakesAnInvisibleBoxAndColourMakesItOpaqueAgain) {
+    run(lines({L"textbox0 msg 10 20 2 600 200 ipag.ttf 24", kUseMessageBox, L"\"hidden"}));
+    ASSERT_NE(textbox(L"msg"), nullptr);
+    EXPECT_EQ(stateOf(L"msg").getFace().getFillColor().a, 0);
+    EXPECT_EQ(stateOf(L"msg").getFace().getCharacterSize(), 24u);
+    EXPECT_EQ(stateOf(L"msg").getPosition(), sf::Vector2f(10, 20));
+
+    run(lines({L"textColour msg 255 0 0"}));
+    EXPECT_EQ(stateOf(L"msg").getFace().getFillColor(), sf::Color(255, 0, 0, 255));
+}
+
+TEST_F(TextCommandsTest, ReusingABoxGivesItAFreshStateAndKeepsItsLayer) {
+    run(lines({L"textbox msg 10 20 2 600 200 ipag.ttf 24", kUseMessageBox, L"\"old", L"~",
+               L"textbox msg 30 40 7 300 100 ipag.ttf 18"}));
+    EXPECT_EQ(stateOf(L"msg").getText(), L"");
+    EXPECT_EQ(stateOf(L"msg").getPosition(), sf::Vector2f(30, 40));
+    EXPECT_EQ(stateOf(L"msg").getFace().getCharacterSize(), 18u);
+    EXPECT_EQ(CmdHandlers::getEntityLayer(L"msg"), 2);
+}
+
+TEST_F(TextCommandsTest, AMissingFontLeavesNoBox) {
+    run(lines({L"textbox msg 10 20 2 600 200 missing.ttf 24"}));
+    EXPECT_EQ(textbox(L"msg"), nullptr);
+}
+
+TEST_F(TextCommandsTest, TextShowsACaptionRightAlignedAtX) {
+    run(lines({L"text cap 300 50 1 ipag.ttf 20 right \"Hi {{1 + 1}}\""}));
+    ASSERT_NE(textbox(L"cap"), nullptr);
+    EXPECT_EQ(stateOf(L"cap").getText(), L"Hi 2");
+    const auto bounds = textbox(L"cap")->getGlobalBounds();
+    EXPECT_GT(bounds.width, 0.f);
+    EXPECT_NEAR(bounds.left + bounds.width, 300.f, 2.f);
+}
+
+struct AttributeCase {
+    const char* name;
+    const wchar_t* command;
+    std::function<bool(sTextbox&)> holds;
+};
+
+const std::vector<AttributeCase> kAttributeCases = {
+    {"ColourLong", L"textColour msg 0 255 0",
+     [](sTextbox& s) {
+         return s.getFace().getFillColor() == sf::Color::Green;
+     }},
+    {"ColourShort", L"textColour 0 0 255",
+     [](sTextbox& s) {
+         return s.getFace().getFillColor() == sf::Color::Blue;
+     }},
+    {"SizeLong", L"textSize msg 40",
+     [](sTextbox& s) {
+         return s.getFace().getCharacterSize() == 40u;
+     }},
+    {"SizeShort", L"textSize 12",
+     [](sTextbox& s) {
+         return s.getFace().getCharacterSize() == 12u;
+     }},
+    {"SizeNotANumber", L"textSize msg big",
+     [](sTextbox& s) {
+         return s.getFace().getCharacterSize() == 24u;
+     }},
+    {"LineSize", L"textLineSize msg 50",
+     [](sTextbox& s) {
+         return s.getTextLineSize() == 50;
+     }},
+    {"Speed", L"textSpeed msg 0",
+     [](sTextbox& s) {
+         return s.getMsPerLetter() == 0;
+     }},
+    {"BoldOn", L"textBold msg true",
+     [](sTextbox& s) {
+         return (s.getFace().getStyle() & 1u) != 0;
+     }},
+    {"ItalicOn", L"textItalic true",
+     [](sTextbox& s) {
+         return (s.getFace().getStyle() & 2u) != 0;
+     }},
+    {"StrikeOn", L"textStrike msg true",
+     [](sTextbox& s) {
+         return (s.getFace().getStyle() & 8u) != 0;
+     }},
+    {"RedShadow", L"textShadow msg 1 255 0 0",
+     [](sTextbox& s) {
+         return s.getTextShadow() == 1 && s.getFace().getOutlineColor() == sf::Color::Red;
+     }},
+    {"ShadowOff", L"textShadow msg 0",
+     [](sTextbox& s) {
+         return s.getTextShadow() == 0;
+     }},
+    {"ShadowWithTwoColourTokensDoesNothing", L"textShadow msg 0 255 0",
+     [](sTextbox& s) {
+         return s.getTextShadow() == sTextbox().getTextShadow();
+     }},
+    {"WordWrap", L"textWordWrap msg true",
+     [](sTextbox& s) {
+         return s.isWordWrap();
+     }},
+    {"AlignRight", L"textAlignment msg right",
+     [](sTextbox& s) {
+         return s.getAlignment() == 1;
+     }},
+    {"AlignUnknownWord", L"textAlignment msg up",
+     [](sTextbox& s) {
+         return s.getAlignment() == sTextbox().getAlignment();
+     }},
+    {"Clear", L"textClear msg",
+     [](sTextbox& s) {
+         return s.getText().empty();
+     }},
+    {"ClearCurrent", L"textClear",
+     [](sTextbox& s) {
+         return s.getText().empty();
+     }},
+    {"Pop", L"textPop msg 2",
+     [](sTextbox& s) {
+         return s.getText() == L"hel";
+     }},
+    {"PopWithoutCount", L"textPop msg",
+     [](sTextbox& s) {
+         return s.getText() == L"hello";
+     }},
+    {"SkinNone", L"textboxSkin msg none",
+     [](sTextbox& s) {
+         return s.getSkin() == nullptr;
+     }},
+};
+
+class AttributeTest : public TextCommandsTest, public ::testing::WithParamInterface<AttributeCase> {};
+
+TEST_P(AttributeTest, ChangesTheCurrentText) {
+    run(lines({kMessageBox, kUseMessageBox, L"textSpeed msg 0", L"\"hello", L"~", GetParam().command}));
+    ASSERT_NE(textbox(L"msg"), nullptr);
+    EXPECT_TRUE(GetParam().holds(stateOf(L"msg"))) << NHelper::ws2s(GetParam().command);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, AttributeTest, ::testing::ValuesIn(kAttributeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextCommandsTest, ANamedChangeLaysTheShownTextOutAgain) {
+    run(lines({kMessageBox, kUseMessageBox, L"textSpeed msg 0", L"\"hello", L"~"}));
+    const float before = textbox(L"msg")->getGlobalBounds().width;
+    run(lines({L"textSize msg 48"}));
+    EXPECT_GT(textbox(L"msg")->getGlobalBounds().width, before * 1.5f);
+    EXPECT_EQ(stateOf(L"msg").getText(), L"hello");
+}
+
+TEST_F(TextCommandsTest, UseTextboxRefusesWhatIsNoTextBox) {
+    LogFile log;
+    run(lines({kMessageBox, L"useTextbox nobody"}));
+    EXPECT_EQ(SysVars::CurTextareaName(), L"");
+    EXPECT_NE(
+        log.contents().find("ERROR. (ExecuteUseTextbox) entity:'nobody' does not exist or not a textbox"),
+        std::string::npos);
+}
+
+TEST_F(TextCommandsTest, TextProgressTogglesUnlessForced) {
+    struct Step {
+        const wchar_t* command;
+        int method;
+    };
+    const std::vector<Step> steps = {{L"textProgress 1", 1},
+                                     {L"textProgress 1", 0},
+                                     {L"textProgress *1", 1},
+                                     {L"textProgress *1", 1},
+                                     {L"textProgress 2", 2}};
+    for (const auto& step : steps) {
+        run(lines({step.command}));
+        EXPECT_EQ(sysVars().TextReadMethod, step.method) << NHelper::ws2s(step.command);
+    }
+}
+
+} // namespace
