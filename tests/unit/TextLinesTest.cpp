@@ -2,9 +2,12 @@
 // where the script stops for a click.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/SampleGame.h"
 #include "unit/TextScriptFixture.h"
 
 using namespace kst;
@@ -111,6 +114,23 @@ TEST_F(TextLinesTest, WithoutATextAreaTheLineIsReportedAndTheScriptGoesOn) {
               std::string::npos);
     EXPECT_EQ(backlogLines(), std::vector<std::wstring>{L"found"});
     EXPECT_EQ(textOf(L"msg"), L"found");
+}
+
+TEST_F(TextLinesTest, TheSampleGameShowsItsDialogueOneClickAtATime) {
+    std::ifstream file(sampleGameFolder() / "Scripts" / "main.txt", std::ios::binary);
+    const std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(script.empty());
+
+    auto main = run(NHelper::s2ws(script));
+    EXPECT_EQ(main->getParserState(), ParserState::PARSE_FIN);
+    EXPECT_EQ(textOf(L"msg"), L"Welcome to the Kestrin sample.");
+
+    editorMode();
+    Core::Entities()->pBacklog->clearLog();
+    run(NHelper::s2ws(script));
+    ASSERT_EQ(backlogLines().size(), 4u);
+    EXPECT_EQ(backlogLines()[1], L"日本語のテキストも表示できます。");
+    EXPECT_NE(backlogLines()[2].find(L"[漢字]<かんじ>"), std::wstring::npos);
 }
 
 } // namespace
