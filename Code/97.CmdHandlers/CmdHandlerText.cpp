@@ -2,6 +2,8 @@
 #include <memory>
 #include <string>
 
+#include <pugixml.hpp>
+
 #include "80.Obj/Entity/NEntity.h"
 #include "80.Obj/Text/Face.h"
 #include "80.Obj/Text/NBacklog.h"
@@ -15,6 +17,7 @@
 #include "Core.h"
 #include "NovelState.h"
 #include "Resources/Font.h"
+#include "Resources/HeaderConstants.h"
 #include "Utility/NHelper.h"
 
 namespace kst::CmdHandlers {
@@ -603,6 +606,32 @@ void ExecuteTextProgress(const TokenList& tokens) {
     auto* sysVars = Core::SysVars();
     sysVars->TextReadMethod = (forced || sysVars->TextReadMethod != mode) ? mode : 0;
     LogMgr::GetInstance()->Print(L"\n[ExecuteTextProgress] mode:'%i' \n", mode);
+}
+
+void ExecuteTextSkipMode(const TokenList& tokens) {
+    if (tokens.size() < 2 || !NHelper::areNumbers(tokens[1])) {
+        return;
+    }
+    const int method = std::stoi(tokens[1]);
+    Core::SysVars()->textSkipMethod = method;
+    pugi::xml_document settings;
+    if (!NHelper::loadSettingsXml(settings)) {
+        return;
+    }
+    auto game = NHelper::childOrNew(NHelper::childOrNew(settings, "Marrowind"), "GameSettings");
+    const std::string name = NHelper::ws2s(QV_SYS_TEXT_SKIP_METHOD);
+    auto attribute = game.attribute(name.c_str());
+    if (!attribute) {
+        attribute = game.append_attribute(name.c_str());
+    }
+    attribute.set_value(method);
+    NHelper::saveSettingsXml(settings);
+}
+
+void ExecuteBacklogReset(const TokenList& /*tokens*/) {
+    if (auto backlog = Core::Entities()->pBacklog) {
+        backlog->clearLog();
+    }
 }
 
 } // namespace kst::CmdHandlers

@@ -51,6 +51,9 @@ const std::shared_ptr<NEntity>& variablePlaceholder();
 void ExecuteClear(const TokenList& tokens);
 // `remove`: accepted and without effect.
 void ExecuteRemove(const TokenList& tokens);
+// `layer`: moves the targets to another drawing layer, on top within it. `registeredLayer` names the layer
+// the registry holds them under when the caller knows it (-1: ask the registry).
+void ExecuteLayer(const TokenList& tokens, int registeredLayer = -1);
 
 // ---- pictures ----
 // Creates the picture entity of the name, or gives the picture entity of that name a new state for the
@@ -136,6 +139,9 @@ void ExecuteTextAlignment(const TokenList& tokens);
 void ExecuteTextboxSkin(const TokenList& tokens);
 void ExecuteTextWaitIcon(const TokenList& tokens);
 void ExecuteTextProgress(const TokenList& tokens);
+// Also kept in the settings file, so that the choice outlives the game.
+void ExecuteTextSkipMode(const TokenList& tokens);
+void ExecuteBacklogReset(const TokenList& tokens);
 
 } // namespace CmdHandlers
 } // namespace kst

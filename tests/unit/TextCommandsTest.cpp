@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "unit/TextScriptFixture.h"
 
 using namespace kst;
@@ -187,6 +189,20 @@ TEST_F(TextCommandsTest, TextProgressTogglesUnlessForced) {
         run(lines({step.command}));
         EXPECT_EQ(sysVars().TextReadMethod, step.method) << NHelper::ws2s(step.command);
     }
+}
+
+TEST_F(TextCommandsTest, TextSkipModeIsKeptInTheSettingsFile) {
+    run(lines({L"textSkipMode 2"}));
+    EXPECT_EQ(sysVars().textSkipMethod, 2);
+    pugi::xml_document settings;
+    ASSERT_TRUE(settings.load_file(path("Config/settings.xml").c_str()));
+    EXPECT_EQ(settings.child("Marrowind").child("GameSettings").attribute("qv_sysTextSkipMethod").as_int(),
+              2);
+}
+
+TEST_F(TextCommandsTest, BacklogResetForgetsTheReadLines) {
+    run(lines({kMessageBox, kUseMessageBox, L"\"one", L"~", L"backlogReset", L"\"two"}));
+    EXPECT_EQ(backlogLines(), std::vector<std::wstring>{L"two"});
 }
 
 } // namespace

@@ -83,6 +83,8 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"textboxSkin", withoutResult(CmdHandlers::ExecuteTextboxSkin));
     bindHandler(L"textWaitIcon", withoutResult(CmdHandlers::ExecuteTextWaitIcon));
     bindHandler(L"textProgress", withoutResult(CmdHandlers::ExecuteTextProgress));
+    bindHandler(L"textSkipMode", withoutResult(CmdHandlers::ExecuteTextSkipMode));
+    bindHandler(L"backlogReset", withoutResult(CmdHandlers::ExecuteBacklogReset));
     bindHandler(L"\"", [](const CommandCall& call) {
         CmdHandlers::ExecuteLine(call.tokens, call.line, true);
         return CommandResult::None();
