@@ -150,6 +150,15 @@ TEST_F(BackgroundCommandsTest, ALaterLineGivesTheSameEntityANewPicture) {
     EXPECT_EQ(drawnFrame().getPixel(5, 5), kSky);
 }
 
+TEST_F(BackgroundCommandsTest, ALaterLineWithAnotherLayerMovesThePicture) {
+    run(lines({L"cg hero hero.png 100 80 3", L"cg top top.png 100 80 4", L"cg hero hero.png 100 80 5"}));
+
+    EXPECT_EQ(CmdHandlers::getEntityLayer(L"hero"), 5);
+    EXPECT_EQ(named(L"hero")->getLayer(), 5);
+    expectPixels(drawnFrame(), {{"the moved character over the one in layer 4", 110, 90, kHero},
+                                {"layer 4 where the character does not reach", 135, 115, kTop}});
+}
+
 TEST_F(BackgroundCommandsTest, ABackgroundLineOnACharacterRefitsItAndKeepsItsKind) {
     run(lines({L"cg hero hero.png 100 80 5", L"bg hero sky.png"}));
 

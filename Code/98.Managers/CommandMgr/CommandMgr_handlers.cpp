@@ -33,6 +33,19 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"bookmark", doNothing); // a label line: jumps look for it, reading passes it
     bindHandler(L"imageQuality", doNothing);
     bindHandler(L"cameraReset", withoutResult(CmdHandlers::ExecuteCameraReset));
+    bindHandler(L"clear", withoutResult(CmdHandlers::ExecuteClear));
+    bindHandler(L"remove", withoutResult(CmdHandlers::ExecuteRemove));
+    bindHandler(L"bg", withoutResult(CmdHandlers::ExecuteBg));
+    bindHandler(L"cg", withoutResult(CmdHandlers::ExecuteCg));
+    bindHandler(L"layer", withoutResult([](const TokenList& tokens) { CmdHandlers::ExecuteLayer(tokens); }));
+    bindHandler(L"jump", withLine(CmdHandlers::ExecuteJumpCmd));
+    bindHandler(L"finaljump", withLine(CmdHandlers::ExecuteFinalJump));
+    bindHandler(L"checkScriptIndex", withoutResult(CmdHandlers::ExecuteCheckParserIndex));
+    bindHandler(L"var", withoutResult(CmdHandlers::ExecuteVar));
+    bindHandler(L"datavar", withoutResult(CmdHandlers::ExecuteDataVar));
+    bindHandler(L"globalvar", withoutResult(CmdHandlers::ExecuteGlobalVar));
+    bindHandler(L"saveGlobalVars", withoutResult(CmdHandlers::ExecuteSaveGlobalVars));
+    bindHandler(L"if", withoutResult(CmdHandlers::ExecuteIf));
     bindHandler(L"continueRead", withoutResult(CmdHandlers::ExecuteContinueRead));
     bindHandler(L"wait", withoutResult(CmdHandlers::ExecuteWait));
     bindHandler(L"script", [](const CommandCall& call) {
@@ -48,18 +61,6 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"keyTrigger", withoutResult(CmdHandlers::ExecuteKeyTrigger));
     bindHandler(L"keyTriggerReset", withoutResult(CmdHandlers::ExecuteKeyTriggerReset));
     bindHandler(L"macro", withoutResult(CmdHandlers::ExecuteMacro));
-    bindHandler(L"clear", withoutResult(CmdHandlers::ExecuteClear));
-    bindHandler(L"remove", withoutResult(CmdHandlers::ExecuteRemove));
-    bindHandler(L"bg", withoutResult(CmdHandlers::ExecuteBg));
-    bindHandler(L"cg", withoutResult(CmdHandlers::ExecuteCg));
-    bindHandler(L"jump", withLine(CmdHandlers::ExecuteJumpCmd));
-    bindHandler(L"finaljump", withLine(CmdHandlers::ExecuteFinalJump));
-    bindHandler(L"checkScriptIndex", withoutResult(CmdHandlers::ExecuteCheckParserIndex));
-    bindHandler(L"var", withoutResult(CmdHandlers::ExecuteVar));
-    bindHandler(L"datavar", withoutResult(CmdHandlers::ExecuteDataVar));
-    bindHandler(L"globalvar", withoutResult(CmdHandlers::ExecuteGlobalVar));
-    bindHandler(L"saveGlobalVars", withoutResult(CmdHandlers::ExecuteSaveGlobalVars));
-    bindHandler(L"if", withoutResult(CmdHandlers::ExecuteIf));
     bindHandler(L"textbox", withoutResult(CmdHandlers::ExecuteTextbox));
     bindHandler(L"text", withoutResult(CmdHandlers::ExecuteText));
     bindHandler(L"useTextbox", withoutResult(CmdHandlers::ExecuteUseTextbox));

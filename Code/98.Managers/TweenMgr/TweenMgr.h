@@ -1,8 +1,11 @@
 #pragma once
 // Steps and finishes the tweens that entities record, and finds the transformable a tween moves.
+#include <memory>
 #include <vector>
 
 #include <SFML/System/Vector2.hpp>
+
+#include "Utility/NHelper.h"
 
 namespace sf {
 class Transformable;
@@ -28,6 +31,9 @@ public:
     static void setOriginKeepPosition(sf::Transformable* transformable, sf::Vector2f point);
     // Puts the origin of the entity's current picture (or of the camera's view) at its centre.
     std::vector<sf::Transformable*> centreOrigin(NEntity* entity);
+    // The targets of a command from token 1 on: a token ending in "," or U+3001 continues the list.
+    // `count` is the number of target tokens; a name that matches nothing leaves a null target.
+    std::vector<std::shared_ptr<NEntity>> getTweenEntitiesFull(const TokenList& tokens, int& count);
 
 private:
     friend class Singleton<CTweenMgr>;
