@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cwchar>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -23,6 +25,26 @@
 namespace kst::CmdHandlers {
 
 namespace {
+
+// Numbers of script tokens have passed the number test; a value beyond the int range is clamped rather than
+// thrown over.
+int toInt(const std::wstring& token) {
+    const double value = std::wcstod(token.c_str(), nullptr);
+    if (!(value == value)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(value, static_cast<double>(std::numeric_limits<int>::min()),
+                                       static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+float toFloat(const std::wstring& token) {
+    const double value = std::wcstod(token.c_str(), nullptr);
+    if (!(value == value)) {
+        return 0.f;
+    }
+    const double limit = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(value, -limit, limit));
+}
 
 bool isTextboxType(NType type) {
     return type == NType::TEXTBOX || type == NType::SYS_BACKLOG_TEXTBOX;
@@ -77,9 +99,9 @@ void ExecuteTextbox(const TokenList& tokens) {
     const bool inCamera = !(tokens.size() == 10 && isOption(tokens[9], L"CmdOptions_noCamera"));
     const bool transparent = startsTransparent(tokens);
     const int line = Core::getMainParserLine();
-    const int layer = std::stoi(tokens[4]);
-    const int width = std::stoi(tokens[5]);
-    const int height = std::stoi(tokens[6]);
+    const int layer = toInt(tokens[4]);
+    const int width = toInt(tokens[5]);
+    const int height = toInt(tokens[6]);
 
     auto entity = getEntityWithName(name);
     if (entity && !isTextboxType(entity->getType())) {
@@ -112,12 +134,12 @@ void ExecuteTextbox(const TokenList& tokens) {
         return;
     }
     state->setOrigin(0.f, 0.f);
-    state->setPosition(std::stof(tokens[2]), std::stof(tokens[3]));
+    state->setPosition(toFloat(tokens[2]), toFloat(tokens[3]));
     state->setSize(width, height);
     if (!state->loadFont(tokens[7])) {
         return;
     }
-    state->getFace().setCharacterSize(static_cast<unsigned>(std::max(0, std::stoi(tokens[8]))));
+    state->getFace().setCharacterSize(static_cast<unsigned>(std::max(0, toInt(tokens[8]))));
     if (!entity) {
         std::shared_ptr<NEntity> registered = box;
         InsNovelEntity(registered, layer, name);
@@ -135,7 +157,7 @@ void InitTextarea(const TokenList& tokens, bool inCamera) {
         return;
     }
     const std::wstring& name = tokens[1];
-    const int layer = std::stoi(tokens[4]);
+    const int layer = toInt(tokens[4]);
     auto entity = getEntityWithName(name);
     if (entity && entity->getType() != NType::TEXTBOX) {
         LogMgr::GetInstance()->Print(L"\nERROR. (InitTextarea) name:%s is already used by a non-textbox \n",
@@ -160,19 +182,17 @@ void InitTextarea(const TokenList& tokens, bool inCamera) {
         }
         box->setLayer(layer);
     } else {
-        box = std::make_shared<NTextbox>(NType::TEXTBOX, name, std::stoi(tokens[5]), std::stoi(tokens[6]),
-                                         layer);
+        box = std::make_shared<NTextbox>(NType::TEXTBOX, name, toInt(tokens[5]), toInt(tokens[6]), layer);
         state = box->getCurActiveSText();
     }
     if (!state || !state->loadFont(tokens[7])) {
         return;
     }
-    state->setPosition(std::stof(tokens[2]), std::stof(tokens[3]));
-    state->getFace().setCharacterSize(static_cast<unsigned>(std::max(0, std::stoi(tokens[8]))));
-    state->setMsPerLetter(std::stoi(tokens[9]));
-    state->getFace().setStyle(
-        static_cast<unsigned>(NHelper::areNumbers(tokens[10]) ? std::stoi(tokens[10]) : 0));
-    state->setShadow(NHelper::areNumbers(tokens[11]) ? std::stoi(tokens[11]) : 0, sf::Color::Black);
+    state->setPosition(toFloat(tokens[2]), toFloat(tokens[3]));
+    state->getFace().setCharacterSize(static_cast<unsigned>(std::max(0, toInt(tokens[8]))));
+    state->setMsPerLetter(toInt(tokens[9]));
+    state->getFace().setStyle(static_cast<unsigned>(NHelper::areNumbers(tokens[10]) ? toInt(tokens[10]) : 0));
+    state->setShadow(NHelper::areNumbers(tokens[11]) ? toInt(tokens[11]) : 0, sf::Color::Black);
     state->setVertical(tokens[13] == L"true");
     box->setInCamera(inCamera);
     setTemplateAlpha(*state, startsTransparent(tokens));
@@ -198,7 +218,7 @@ void ExecuteText(const TokenList& tokens) {
     }
     int maxLetters = -1;
     if (at < tokens.size() && NHelper::areNumbers(tokens[at])) {
-        maxLetters = std::stoi(tokens[at++]);
+        maxLetters = toInt(tokens[at++]);
     }
     bool inCamera = true;
     if (at < tokens.size() && isOption(tokens[at], L"CmdOptions_noCamera")) {
@@ -253,7 +273,7 @@ void ExecuteTextAutoWait(const TokenList& tokens) {
     if (tokens.size() < 2 || !NHelper::areNumbers(tokens[1])) {
         return;
     }
-    Core::SysVars()->textAutoWait.push(std::stoi(tokens[1]));
+    Core::SysVars()->textAutoWait.push(toInt(tokens[1]));
 }
 
 void ExecuteTextAutoNewline(const TokenList& tokens) {
@@ -423,7 +443,7 @@ void ExecuteTextPop(const TokenList& tokens) {
     if (!target || !NHelper::areNumbers(target.values[0])) {
         return;
     }
-    for (int count = std::stoi(target.values[0]); count > 0; --count) {
+    for (int count = toInt(target.values[0]); count > 0; --count) {
         target.state->removeLastLetter();
     }
 }
@@ -440,7 +460,7 @@ void ExecuteTextSize(const TokenList& tokens) {
     if (!target || !NHelper::areNumbers(target.values[0])) {
         return;
     }
-    target.state->getFace().setCharacterSize(static_cast<unsigned>(std::max(0, std::stoi(target.values[0]))));
+    target.state->getFace().setCharacterSize(static_cast<unsigned>(std::max(0, toInt(target.values[0]))));
     target.relayout();
 }
 
@@ -449,7 +469,7 @@ void ExecuteTextLineSize(const TokenList& tokens) {
     if (!target || !NHelper::areNumbers(target.values[0])) {
         return;
     }
-    target.state->setTextLineSize(std::stoi(target.values[0]));
+    target.state->setTextLineSize(toInt(target.values[0]));
     target.relayout();
 }
 
@@ -469,7 +489,7 @@ void ExecuteTextColour(const TokenList& tokens) {
 void ExecuteTextSpeed(const TokenList& tokens) {
     auto target = findTarget(tokens);
     if (target && NHelper::areNumbers(target.values[0])) {
-        target.state->setMsPerLetter(std::stoi(target.values[0]));
+        target.state->setMsPerLetter(toInt(target.values[0]));
     }
 }
 
@@ -501,11 +521,10 @@ void ExecuteTextShadow(const TokenList& tokens) {
         if (!NHelper::areNumbers(rgb)) {
             return;
         }
-        colour =
-            sf::Color(static_cast<sf::Uint8>(std::stoi(rgb[0])), static_cast<sf::Uint8>(std::stoi(rgb[1])),
-                      static_cast<sf::Uint8>(std::stoi(rgb[2])), 255);
+        colour = sf::Color(static_cast<sf::Uint8>(toInt(rgb[0])), static_cast<sf::Uint8>(toInt(rgb[1])),
+                           static_cast<sf::Uint8>(toInt(rgb[2])), 255);
     }
-    target.state->setShadow(std::stoi(target.values[0]), colour);
+    target.state->setShadow(toInt(target.values[0]), colour);
     target.relayout();
 }
 
@@ -571,7 +590,7 @@ void ExecuteTextboxSkin(const TokenList& tokens) {
     auto percent = [](const std::wstring& token, float& into) {
         if (token.size() >= 2 && token.back() == L'%' &&
             NHelper::areNumbers(token.substr(0, token.size() - 1))) {
-            into = std::stof(token.substr(0, token.size() - 1)) / 100.f;
+            into = toFloat(token.substr(0, token.size() - 1)) / 100.f;
             return true;
         }
         return false;
@@ -582,7 +601,7 @@ void ExecuteTextboxSkin(const TokenList& tokens) {
             percent(values[4], scale.y);
         }
     }
-    target.state->loadSkinFromFile(NHelper::unquote(values[0]), std::stof(values[1]), std::stof(values[2]),
+    target.state->loadSkinFromFile(NHelper::unquote(values[0]), toFloat(values[1]), toFloat(values[2]),
                                    scale);
 }
 
@@ -602,7 +621,7 @@ void ExecuteTextProgress(const TokenList& tokens) {
     if (!NHelper::areNumbers(number)) {
         return;
     }
-    const int mode = std::stoi(number);
+    const int mode = toInt(number);
     auto* sysVars = Core::SysVars();
     sysVars->TextReadMethod = (forced || sysVars->TextReadMethod != mode) ? mode : 0;
     LogMgr::GetInstance()->Print(L"\n[ExecuteTextProgress] mode:'%i' \n", mode);
@@ -612,7 +631,7 @@ void ExecuteTextSkipMode(const TokenList& tokens) {
     if (tokens.size() < 2 || !NHelper::areNumbers(tokens[1])) {
         return;
     }
-    const int method = std::stoi(tokens[1]);
+    const int method = toInt(tokens[1]);
     Core::SysVars()->textSkipMethod = method;
     pugi::xml_document settings;
     if (!NHelper::loadSettingsXml(settings)) {

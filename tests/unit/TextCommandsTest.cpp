@@ -77,6 +77,10 @@ const std::vector<AttributeCase> kAttributeCases = {
      [](sTextbox& s) {
          return s.getFace().getCharacterSize() == 12u;
      }},
+    {"SizeBeyondTheIntRange", L"textSize msg 99999999999999999999",
+     [](sTextbox& s) {
+         return s.getFace().getCharacterSize() > 24u;
+     }},
     {"SizeNotANumber", L"textSize msg big",
      [](sTextbox& s) {
          return s.getFace().getCharacterSize() == 24u;
