@@ -49,6 +49,8 @@ public:
     WordRubyPairs formatRuby(std::wstring& text, int prevStringLength);
     void formatTextAlignment(int alignment);
     sf::Vector2f GetNextCharBasePos(Face& probe);
+    // The state a layout pass fills, its letters dropped when the text is replaced; null without a font.
+    sTextbox* beginLayout(bool replace);
     bool formatHorizontalLetterWrap(std::wstring& text, bool replace);
     bool formatVerticalLetterWrap(std::wstring& text, bool replace);
     void createRubyBoxes(sTextbox& state, const WordRubyPairs& pairs);

@@ -147,12 +147,10 @@ sf::Vector2f NTextbox::GetNextCharBasePos(Face& probe) {
     return pen;
 }
 
-bool NTextbox::formatHorizontalLetterWrap(std::wstring& text, bool replace) {
-    const auto start = std::chrono::steady_clock::now();
+sTextbox* NTextbox::beginLayout(bool replace) {
     sTextbox* state = getCurActiveSText();
-    const std::shared_ptr<Font> font = state->getFont();
-    if (!font) {
-        return false;
+    if (!state->getFont()) {
+        return nullptr;
     }
     if (replace) {
         state->clearText();
@@ -160,6 +158,16 @@ bool NTextbox::formatHorizontalLetterWrap(std::wstring& text, bool replace) {
     if (state->getLines().empty()) {
         state->getLines().emplace_back();
     }
+    return state;
+}
+
+bool NTextbox::formatHorizontalLetterWrap(std::wstring& text, bool replace) {
+    const auto start = std::chrono::steady_clock::now();
+    sTextbox* state = beginLayout(replace);
+    if (!state) {
+        return false;
+    }
+    const std::shared_ptr<Font> font = state->getFont();
     const sf::Vector2f box = state->getPosition();
     const auto width = static_cast<float>(state->getWidth());
     const auto height = static_cast<float>(state->getHeight());
@@ -219,17 +227,11 @@ bool NTextbox::formatHorizontalLetterWrap(std::wstring& text, bool replace) {
 
 bool NTextbox::formatVerticalLetterWrap(std::wstring& text, bool replace) {
     const auto start = std::chrono::steady_clock::now();
-    sTextbox* state = getCurActiveSText();
-    const std::shared_ptr<Font> font = state->getFont();
-    if (!font) {
+    sTextbox* state = beginLayout(replace);
+    if (!state) {
         return false;
     }
-    if (replace) {
-        state->clearText();
-    }
-    if (state->getLines().empty()) {
-        state->getLines().emplace_back();
-    }
+    const std::shared_ptr<Font> font = state->getFont();
     KST_CHECK(state->getLines().size() >= 1);
     const sf::Vector2f box = state->getPosition();
     const auto width = static_cast<float>(state->getWidth());
