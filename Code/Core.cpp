@@ -12,6 +12,7 @@
 #include "NWindow.h"
 #include "NovelState.h"
 #include "Resources/Font.h"
+#include "Resources/HeaderConstants.h"
 #include "Resources/NStream.h"
 #include "Resources/ResourcePool.h"
 #include "Resources/Texture.h"
@@ -110,7 +111,7 @@ bool Core::MsgboxScriptExists() {
         return false;
     }
     std::wstring text;
-    return NStream::ReadTxtFile(NHelper::baseDirectory() + L"Scripts/" + sysVars->msgboxScript, text);
+    return NStream::ReadTxtFile(NHelper::baseDirectory() + RES_SCRIPTS.first + sysVars->msgboxScript, text);
 }
 
 void Core::setEngineThread() {

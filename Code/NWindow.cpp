@@ -15,7 +15,6 @@ namespace kst {
 
 namespace {
 
-constexpr const wchar_t kAutoWaitVariable[] = L"qv_sysAutoWait";
 constexpr const wchar_t* kEndGameMessageKey = MSG_END_GAME;
 
 using Clock = std::chrono::steady_clock;
@@ -36,7 +35,7 @@ std::shared_ptr<NTextbox> currentTextbox() {
 // The automatic wait in milliseconds; a setting that does not read as a number waits not at all.
 long long autoWaitMs() {
     auto& table = Core::SysVars()->variables.getCurrent();
-    auto found = table.find(kAutoWaitVariable);
+    auto found = table.find(QV_SYS_AUTO_WAIT);
     double value = 0;
     if (found == table.end() || !NHelper::parseDouble(found->second.literal, value)) {
         return 0;

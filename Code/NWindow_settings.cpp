@@ -10,6 +10,7 @@
 #include "Core.h"
 #include "NWindow.h"
 #include "NovelState.h"
+#include "Resources/HeaderConstants.h"
 
 namespace kst {
 
@@ -113,7 +114,7 @@ void useUserDataFolder(SysVars& sysVars, const std::string& projectFolder) {
 }
 
 void setWindowIcon(const std::wstring& icon) {
-    std::wstring path = NHelper::baseDirectory() + L"Images/" + icon;
+    std::wstring path = NHelper::baseDirectory() + RES_IMAGES.first + icon;
     sf::Image image;
     if (!NHelper::fileExistsExactCase(path) || !image.loadFromFile(NHelper::ws2s(path))) {
         LogMgr::GetInstance()->Print(L"ERROR. icon does not exist:%s \n", icon);

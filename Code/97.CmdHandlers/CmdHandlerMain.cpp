@@ -9,6 +9,7 @@
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "Core.h"
 #include "NovelState.h"
+#include "Resources/HeaderConstants.h"
 #include "Resources/NStream.h"
 
 namespace kst::CmdHandlers {
@@ -64,7 +65,7 @@ void runLuaStandIn(const std::wstring& what) {
 
 std::wstring readScriptText(const std::wstring& name) {
     std::wstring text;
-    if (!NStream::ReadTxtFile(NHelper::baseDirectory() + L"Scripts/" + name, text)) {
+    if (!NStream::ReadTxtFile(NHelper::baseDirectory() + RES_SCRIPTS.first + name, text)) {
         LogMgr::GetInstance()->Print(L"ERROR [Parser::ExecuteScript] FAILED! dest-script:%s \n", name);
         text.clear();
     }

@@ -12,6 +12,7 @@
 #include "Interface/EngineExports.h"
 #include "NovelState.h"
 #include "Resources/Font.h"
+#include "Resources/HeaderConstants.h"
 #include "Resources/NStream.h"
 #include "Resources/ResourcePool.h"
 #include "Resources/Texture.h"
@@ -59,7 +60,7 @@ std::wstring initialScriptText(const std::wstring& scriptText, const std::wstrin
         return scriptText;
     }
     std::wstring text;
-    if (!NStream::ReadTxtFile(NHelper::baseDirectory() + L"Scripts/" + initialScript, text)) {
+    if (!NStream::ReadTxtFile(NHelper::baseDirectory() + RES_SCRIPTS.first + initialScript, text)) {
         text.clear();
     }
     return text;

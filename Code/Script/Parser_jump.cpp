@@ -3,6 +3,7 @@
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "Core.h"
 #include "NovelState.h"
+#include "Resources/HeaderConstants.h"
 #include "Resources/NStream.h"
 #include "Script/Parser.h"
 #include "Script/ParserTrace.h"
@@ -83,7 +84,7 @@ void Parser::GoToScript(const std::wstring& scriptName, const std::wstring& labe
     auto& log = *LogMgr::GetInstance();
     SaveCurReadlineTracker();
     std::wstring text;
-    if (!NStream::ReadTxtFile(NHelper::baseDirectory() + L"Scripts/" + scriptName, text)) {
+    if (!NStream::ReadTxtFile(NHelper::baseDirectory() + RES_SCRIPTS.first + scriptName, text)) {
         log.Print(L"ERROR [Parser::GoToScript] FAILED! dest-script:%s, dest-bookmark:%s (COULD NOT READ TXT "
                   L"FILE) \n",
                   scriptName, labelName);

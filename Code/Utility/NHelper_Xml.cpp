@@ -8,6 +8,7 @@
 
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "Core.h"
+#include "Resources/HeaderConstants.h"
 
 namespace kst::NHelper {
 
@@ -142,7 +143,7 @@ bool loadSettingsXml(pugi::xml_document& document) {
         file.loadedWell = loadSettingsFrom(document, file.path, false) == XmlOutcome::Loaded;
         return file.loadedWell;
     }
-    const std::wstring candidates[] = {baseDirectory() + L"Config/settings.xml",
+    const std::wstring candidates[] = {baseDirectory() + FOLDER_CONFIG + L"settings.xml",
                                        baseDirectory() + L"settings.xml"};
     for (const auto& candidate : candidates) {
         bool quiet = &candidate == &candidates[0];

@@ -7,6 +7,7 @@
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "Core.h"
 #include "NovelState.h"
+#include "Resources/HeaderConstants.h"
 #include "Resources/ResourcePool.h"
 #include "Resources/Texture.h"
 #include "Utility/NHelper.h"
@@ -15,7 +16,7 @@ namespace kst {
 
 namespace {
 
-const std::wstring kImages = L"Images/";
+const std::wstring kImages = RES_IMAGES.first;
 
 // "Images/" + name through the texture pool; false (the pool has logged why) with an empty handle.
 bool loadPoolTexture(const std::wstring& path, std::shared_ptr<Texture>& handle) {

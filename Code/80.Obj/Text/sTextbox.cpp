@@ -4,6 +4,7 @@
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "Core.h"
 #include "Resources/Font.h"
+#include "Resources/HeaderConstants.h"
 #include "Resources/ResourcePool.h"
 #include "Utility/NHelper.h"
 
@@ -18,7 +19,8 @@ sTextbox::sTextbox() {
 bool sTextbox::loadFont(const std::wstring& name) {
     const std::wstring unquoted = NHelper::unquote(name);
     std::shared_ptr<Font> font;
-    if (Core::fontPool && Core::fontPool->getNewResource(font, L"Fonts/" + unquoted, false) && font) {
+    if (Core::fontPool &&
+        Core::fontPool->getNewResource(font, std::wstring(RES_FONTS.first) + unquoted, false) && font) {
         setFont(std::move(font));
         return true;
     }

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include "98.Managers/CommandMgr/CommandMgr.h"
+#include "Resources/HeaderConstants.h"
 #include "Utility/NHelper.h"
 
 namespace kst {
@@ -74,7 +75,8 @@ void CCommandMgr::loadLocalisation() {
 
     // A missing or broken command file reads as an empty document.
     pugi::xml_document commands;
-    NHelper::loadXmlFile(commands, NHelper::baseDirectory() + L"Config/" + NHelper::s2ws(commandFile), true);
+    NHelper::loadXmlFile(commands, NHelper::baseDirectory() + FOLDER_CONFIG + NHelper::s2ws(commandFile),
+                         true);
     const auto root = commands.child("ScriptStrings");
     readDisplayStrings(root);
     readCommandWords(root, language);

@@ -13,6 +13,7 @@
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "Core.h"
 #include "NovelState.h"
+#include "Resources/HeaderConstants.h"
 #include "Resources/ResourcePool.h"
 #include "Resources/ShaderMgr.h"
 #include "Resources/Texture.h"
@@ -46,9 +47,9 @@ bool loadMask(TransitionRun& run, const std::wstring& maskName) {
     }
     run.mask.reset();
     run.maskName = maskName;
-    run.maskMissing =
-        !Core::texturePool || !Core::texturePool->getNewResource(run.mask, L"Images/" + maskName, false,
-                                                                 FailureReport::OncePerOccurrence);
+    run.maskMissing = !Core::texturePool ||
+                      !Core::texturePool->getNewResource(run.mask, std::wstring(RES_IMAGES.first) + maskName,
+                                                         false, FailureReport::OncePerOccurrence);
     return !run.maskMissing;
 }
 

@@ -9,6 +9,7 @@
 #include <SFML/OpenGL.hpp>
 
 #include "Core.h"
+#include "Resources/HeaderConstants.h"
 #include "Resources/ResourcePool.h"
 #include "Resources/Texture.h"
 
@@ -55,8 +56,8 @@ std::shared_ptr<Texture> shaderImage(const std::wstring& name, bool& newFailure)
         return nullptr;
     }
     std::shared_ptr<Texture> texture;
-    if (Core::texturePool && Core::texturePool->getNewResource(texture, L"Images/" + name, false,
-                                                               FailureReport::OncePerOccurrence)) {
+    if (Core::texturePool && Core::texturePool->getNewResource(texture, std::wstring(RES_IMAGES.first) + name,
+                                                               false, FailureReport::OncePerOccurrence)) {
         memory.loaded[name] = texture;
         return texture;
     }
