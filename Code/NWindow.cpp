@@ -46,7 +46,7 @@ long long autoWaitMs() {
 bool anyVoicePlaying() {
     auto& log = *LogMgr::GetInstance();
     log.SetEnabled(false);
-    auto voices = CmdHandlers::getEntitiesWithType(NType::SOUND_VOICE);
+    auto voices = CmdHandlers::getEntitiesWithNType(NType::SOUND_VOICE);
     log.SetEnabled(true);
     return CmdHandlers::isAnySoundPlaying(voices);
 }

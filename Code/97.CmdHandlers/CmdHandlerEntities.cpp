@@ -187,10 +187,6 @@ std::vector<std::shared_ptr<NEntity>> getEntitiesWithNType(NType type) {
     return found;
 }
 
-std::vector<std::shared_ptr<NEntity>> getEntitiesWithType(NType type) {
-    return getEntitiesWithNType(type);
-}
-
 void InsNovelEntity(std::shared_ptr<NEntity>& entity, int layer, const std::wstring& name) {
     auto* entities = registry();
     if (!entities || !entity) {

@@ -39,7 +39,7 @@ bool contains(const std::wstring& text, const wchar_t* part) {
 }
 
 bool movieExists() {
-    return !getEntitiesWithType(NType::MOVIE).empty();
+    return !getEntitiesWithNType(NType::MOVIE).empty();
 }
 
 // A number token as milliseconds; a number beyond the int range saturates instead of failing.
@@ -118,7 +118,7 @@ bool ExecuteContinueRead(const TokenList& /*tokens*/) {
     }
     log.Print(L"ExecuteContinueGame::TRIGGER READSCRIPT:-1 \n");
     if (sysVars && sysVars->voicePlayType == 0) {
-        stopVoices(getEntitiesWithType(NType::SOUND_VOICE));
+        stopVoices(getEntitiesWithNType(NType::SOUND_VOICE));
     }
     if (!parser) {
         return true;

@@ -34,7 +34,6 @@ std::vector<std::shared_ptr<NEntity>> getEntitiesWithNameRegex(const std::wstrin
 // trackbars, no backlog voice-replay buttons); NType::SYS_BUTTON includes the trackbars. The backlog's
 // own entities ("_*backlog_" names) are never part of the result.
 std::vector<std::shared_ptr<NEntity>> getEntitiesWithNType(NType type);
-std::vector<std::shared_ptr<NEntity>> getEntitiesWithType(NType type);
 // Refuses (logged) a name that a registered entity already has; the empty name is never refused.
 void InsNovelEntity(std::shared_ptr<NEntity>& entity, int layer, const std::wstring& name);
 // The layer the entity of the name is registered under; -1 (a failed check) when none is.
