@@ -54,6 +54,9 @@ public:
     static bool RunLineFunctions();
     static void ClearLineFunctions();
     static void HandleEvents();
+    // Anything that changes what the next frame would show calls this; an unchanged frame need not be
+    // drawn again.
+    static void markFrameChanged();
     static void ActivateRenderWindow();
     static sf::RenderTarget* NRenderTarget();
     static bool WindowHasFocus();

@@ -144,6 +144,10 @@ bool Core::RunLineFunctions() {
     return anyRan;
 }
 
+void Core::markFrameChanged() {
+    // Every paced frame is drawn for now, so there is nothing to remember yet.
+}
+
 void Core::ClearLineFunctions() {
     m_lineFunctions.clear();
 }
