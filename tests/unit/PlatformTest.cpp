@@ -13,11 +13,15 @@
 
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"
+#include "support/Xdotool.h"
 
 namespace fs = std::filesystem;
 using namespace kst::platform;
 using kst::test::ChildProcess;
 using kst::test::TempFolder;
+using kst::test::findWindow;
+using kst::test::firstLine;
+using kst::test::runXdotool;
 
 namespace {
 
@@ -206,37 +210,6 @@ using std::chrono::seconds;
 std::vector<std::string> withoutDialogSetting(std::vector<std::string> command) {
     command.insert(command.begin(), {"-u", "KESTRIN_DIALOGS"});
     return command;
-}
-
-// The output of xdotool, or nothing when it did not end in time. Its complaints about windows that
-// vanish while it works are expected here and stay in the folder.
-std::optional<std::string> runXdotool(const std::vector<std::string>& arguments) {
-    TempFolder output("kestrin-xdotool");
-    std::vector<std::string> command{"xdotool"};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    ChildProcess xdotool("/usr/bin/env", command, {{}, {}, output.path()});
-    if (!xdotool.waitFor(seconds(10))) {
-        return std::nullopt;
-    }
-    return xdotool.standardOutput();
-}
-
-std::string firstLine(const std::string& text) {
-    return text.substr(0, text.find('\n'));
-}
-
-// Polled rather than `search --sync`: xdotool dies of BadWindow when another test's window vanishes
-// while it walks the window tree.
-std::optional<std::string> findWindow(const std::string& title, seconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        auto found = runXdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
-        if (found && !found->empty()) {
-            return firstLine(*found);
-        }
-        std::this_thread::sleep_for(milliseconds(100));
-    }
-    return std::nullopt;
 }
 
 bool canDriveDialogs() {

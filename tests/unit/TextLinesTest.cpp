@@ -2,6 +2,7 @@
 // where the script stops for a click.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -123,14 +124,19 @@ TEST_F(TextLinesTest, TheSampleGameShowsItsDialogueOneClickAtATime) {
 
     auto main = run(NHelper::s2ws(script));
     EXPECT_EQ(main->getParserState(), ParserState::PARSE_FIN);
-    EXPECT_EQ(textOf(L"msg"), L"Welcome to the Kestrin sample.");
+    EXPECT_EQ(textOf(L"msg"), L"Welcome to the Kestrin sample.\nClick, or press Return or space, to read on.");
 
+    // The tour grows a scene per feature; the text scene and the closing line stay.
     editorMode();
     Core::Entities()->pBacklog->clearLog();
     run(NHelper::s2ws(script));
-    ASSERT_EQ(backlogLines().size(), 4u);
-    EXPECT_EQ(backlogLines()[1], L"日本語のテキストも表示できます。");
-    EXPECT_NE(backlogLines()[2].find(L"[漢字]<かんじ>"), std::wstring::npos);
+    const std::vector<std::wstring> lines = backlogLines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), L"日本語のテキストも表示できます。"), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::wstring& line) { return line.find(L"[漢字]<かんじ>") != std::wstring::npos; }),
+              1);
+    EXPECT_EQ(lines.back(), L"That is all. Close the window to end.");
 }
 
 } // namespace
