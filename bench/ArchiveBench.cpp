@@ -17,6 +17,7 @@
 
 #include "../tests/support/TempFolder.h"
 #include "../tests/unit/ArchiveMaker.h"
+#include "BenchGame.h"
 #include "Resources/NStream.h"
 
 using namespace kst;
@@ -80,7 +81,7 @@ void BM_ReadEncryptedEntryAgainst7zz(benchmark::State& state, test::ZipMethod me
         state.SkipWithError("could not pack the archive with 7zz");
         return;
     }
-    NHelper::setBaseDirectory((game.folder / "game").wstring() + L"/");
+    const bench::ScopedBaseDirectory base(game.folder / "game");
     std::string bytes;
     if (!NStream::readArchiveEntry(bytes, L"data003.qvdat", NHelper::s2ws(kEntryName), false) ||
         bytes != game.content) {
@@ -112,6 +113,7 @@ void BM_ReadEncryptedEntryAgainst7zz(benchmark::State& state, test::ZipMethod me
     state.counters["engine_MiB/s"] = mebibytes / ours;
     state.counters["7zz_MiB/s"] = mebibytes / theirs;
     state.counters["ratio"] = theirs / ours;
+    state.SetLabel("goal: ratio >= 0.9");
     state.SetBytesProcessed(static_cast<int64_t>(kEntrySize) * state.iterations());
 }
 

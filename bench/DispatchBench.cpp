@@ -4,11 +4,11 @@
 // second with the log disabled.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <string>
 
 #include "98.Managers/CommandMgr/CommandMgr.h"
 #include "98.Managers/LogMgr/LogMgr.h"
+#include "BenchGame.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "Core.h"
 
@@ -55,21 +55,21 @@ void readWholeScript(benchmark::State& state) {
 }
 
 void BM_DispatchLogDisabled(benchmark::State& state) {
+    bench::BenchGame game;
     prepareGame();
     LogMgr::GetInstance()->SetEnabled(false);
     readWholeScript(state);
     ParserMgr::CloseInstance();
+    state.SetLabel("goal: lines_per_second >= 200k");
 }
 
 void BM_DispatchLogEnabled(benchmark::State& state) {
+    bench::BenchGame game;
     prepareGame();
-    auto path = std::filesystem::temp_directory_path() / "kestrin-dispatch-bench.txt";
-    LogMgr::GetInstance()->Open(path.wstring());
+    LogMgr::GetInstance()->Open((game.root() / "debug.txt").wstring());
     readWholeScript(state);
     ParserMgr::CloseInstance();
     LogMgr::CloseInstance(); // writes what is still queued
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "NovelState.h"
 
 #include "../tests/support/TempFolder.h"
+#include "BenchGame.h"
 
 using namespace kst;
 
@@ -50,7 +51,7 @@ public:
         if (!Core::SysVars()) {
             Core::InitPreviewNovelState();
         }
-        Core::SysVars()->writeDirectory = m_folder.path().wstring() + L"/";
+        Core::SysVars()->writeDirectory = m_saves.path().wstring() + L"/";
         CCommandMgr::GetInstance();
         LogMgr::GetInstance()->SetEnabled(false);
     }
@@ -61,7 +62,8 @@ public:
     }
 
 private:
-    test::TempFolder m_folder{"kestrin-jump-bench"};
+    bench::BenchGame m_game;
+    test::TempFolder m_saves{"kestrin-jump-bench"};
 };
 
 void BM_JumpLoop(benchmark::State& state) {
@@ -77,6 +79,7 @@ void BM_JumpLoop(benchmark::State& state) {
     if (Core::SysVars()->variables.getCurrent().count(L"done") == 0) {
         state.SkipWithError("the loop did not run to its end");
     }
+    state.SetLabel("goal: jumps_per_second >= 100k");
     state.counters["jumps_per_second"] =
         benchmark::Counter(static_cast<double>(kLoopTurns) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
