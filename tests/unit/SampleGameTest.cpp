@@ -35,14 +35,6 @@ const std::vector<ReadOnInput> kReadOnInputs = {
     {"Space", {"key", "--window", "WINDOW", "space"}},
 };
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
-        ++count;
-    }
-    return count;
-}
-
 class SampleGameTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -57,7 +49,16 @@ protected:
 
     fs::path game() const { return m_folder / "game"; }
     fs::path output() const { return m_folder / "output"; }
-    std::size_t readOnCount() const { return occurrences(readTextFile(game() / "debug.txt"), READ_ON_LINE); }
+    // Whether the log holds a read-on line that no earlier input accounted for. Every such line is then
+    // accounted for, so that the next input has to read on by itself.
+    bool loggedNewReadOn() {
+        const std::string log = readTextFile(game() / "debug.txt");
+        if (log.find(READ_ON_LINE, m_logSeen) == std::string::npos) {
+            return false;
+        }
+        m_logSeen = log.rfind(READ_ON_LINE) + READ_ON_LINE.size();
+        return true;
+    }
 
     // Tests running at the same time share the display and take the focus from each other, and the
     // engine takes input only while its window has the focus: the window is focused before each try, and
@@ -68,13 +69,12 @@ protected:
                 word = window;
             }
         }
-        const std::size_t before = readOnCount();
         for (int attempt = 0; attempt < 10; ++attempt) {
             runXdotool({"windowraise", window, "windowfocus", "--sync", window});
             runXdotool(action);
             const auto deadline = std::chrono::steady_clock::now() + 2s;
             while (std::chrono::steady_clock::now() < deadline) {
-                if (readOnCount() > before) {
+                if (loggedNewReadOn()) {
                     return true;
                 }
                 std::this_thread::sleep_for(20ms);
@@ -85,6 +85,7 @@ protected:
 
     TempFolder m_folder{"kestrin-sample"};
     std::string m_windowTitle;
+    std::size_t m_logSeen = 0;
 };
 
 TEST_F(SampleGameTest, LeftClickReturnAndSpaceEachReadOnAndClosingTheWindowEndsTheGame) {
