@@ -1,9 +1,6 @@
 // An editor written in C drives the engine library as installed in a game folder: it loads it at run
 // time, finds every export by name and reads back what the engine drew into its window.
-#include "StartupFixture.h"
-
-#include <SFML/Graphics/Image.hpp>
-
+#include "EditorGame.h"
 #include "support/ChildProcess.h"
 
 using namespace kst;
@@ -11,35 +8,13 @@ using namespace kst::test;
 
 namespace {
 
-class EditorHostTest : public StartupFixture {
+class EditorHostTest : public EditorGameFixture {
 protected:
     void SetUp() override {
-        StartupFixture::SetUp();
-        makeGame(gameOf(320, 240), {{"qv_sysWindowMode", "1"}});
-        std::filesystem::create_directories(m_game / "Images");
-        saveImage("red.png", 8, 8, [](unsigned, unsigned) { return sf::Color::Red; });
-        saveImage("blue.png", 24, 16, [](unsigned, unsigned) { return sf::Color::Blue; });
-        // Four quarters, to tell which part of the world the window shows.
-        saveImage("quad.png", 320, 240, [](unsigned x, unsigned y) {
-            if (y < 120) {
-                return x < 160 ? sf::Color::Red : sf::Color::Green;
-            }
-            return x < 160 ? sf::Color::Blue : sf::Color::White;
-        });
+        EditorGameFixture::SetUp();
         std::filesystem::create_directories(m_game / "Dlls");
         m_library = m_game / "Dlls" / std::filesystem::path(KESTRIN_ENGINE_PATH).filename();
         std::filesystem::copy_file(KESTRIN_ENGINE_PATH, m_library);
-    }
-
-    template <class Colour> void saveImage(const std::string& name, unsigned width, unsigned height, Colour colour) {
-        sf::Image image;
-        image.create(width, height);
-        for (unsigned y = 0; y < height; ++y) {
-            for (unsigned x = 0; x < width; ++x) {
-                image.setPixel(x, y, colour(x, y));
-            }
-        }
-        ASSERT_TRUE(image.saveToFile((m_game / "Images" / name).string()));
     }
 
     // Runs a scenario of the host; its report is the standard output.
