@@ -8,8 +8,9 @@ namespace kst {
 
 void Core::SetEngineResolution(int width, int height) {
     if (CoreVars()->isApplication) {
-        NHelper::debugOutputA("\nERROR: (Core::SetEngineResolution) BEING CALLED BY APPLICATION (should only be "
-                              "called by editor) \n");
+        NHelper::debugOutputA(
+            "\nERROR: (Core::SetEngineResolution) BEING CALLED BY APPLICATION (should only be "
+            "called by editor) \n");
         return;
     }
     if (!pRenderWindow) {

@@ -50,28 +50,30 @@ void prepareEditor(const std::wstring& text) {
     ParserMgr::GetInstance()->CreateMainParser(L"main.txt", text);
 }
 
-double elapsedMs(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-void BM_EditAboveTheShownLine(benchmark::State& state) {
-    // Two versions of the line the user types in, so that every call is a real edit.
-    const std::wstring texts[2] = {editorScript(kShownLine - 1, L"// the user's line, first version"),
-                                   editorScript(kShownLine - 1, L"// the user's line, second version")};
-    prepareEditor(texts[0]);
-    DLL::GetInstance()->setNovelScriptText(L"main.txt", texts[0], kShownLine, false);
+// The mean milliseconds of one call; the two texts take turns, so that every call is a real edit.
+double meanEditMs(benchmark::State& state, const std::wstring (&texts)[2], int line) {
     double totalMs = 0.0;
     int turn = 1;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        DLL::GetInstance()->setNovelScriptText(L"main.txt", texts[turn], kShownLine, true);
-        totalMs += elapsedMs(start);
+        DLL::GetInstance()->setNovelScriptText(L"main.txt", texts[turn], line, true);
+        totalMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         turn = 1 - turn;
     }
+    return totalMs / static_cast<double>(state.iterations());
+}
+
+void BM_EditAboveTheShownLine(benchmark::State& state) {
+    const std::wstring texts[2] = {editorScript(kShownLine - 1, L"// the user's line, first version"),
+                                   editorScript(kShownLine - 1, L"// the user's line, second version")};
+    prepareEditor(texts[0]);
+    DLL::GetInstance()->setNovelScriptText(L"main.txt", texts[0], kShownLine, false);
+    const double editMs = meanEditMs(state, texts, kShownLine);
     if (ParserMgr::GetInstance()->MainParser()->getCurLine() != kShownLine) {
         state.SkipWithError("the editor does not show the line");
     }
-    state.counters["edit_ms"] = totalMs / static_cast<double>(state.iterations());
+    state.counters["edit_ms"] = editMs;
     state.counters["goal_ms"] = kFrameMs;
 }
 
@@ -79,15 +81,7 @@ void BM_CompleteReset(benchmark::State& state) {
     const std::wstring texts[2] = {editorScript(1, L"// first line, first version"),
                                    editorScript(1, L"// first line, second version")};
     prepareEditor(texts[0]);
-    double totalMs = 0.0;
-    int turn = 1;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        DLL::GetInstance()->setNovelScriptText(L"main.txt", texts[turn], kScriptLines, true);
-        totalMs += elapsedMs(start);
-        turn = 1 - turn;
-    }
-    const double perCallMs = totalMs / static_cast<double>(state.iterations());
+    const double perCallMs = meanEditMs(state, texts, kScriptLines);
     state.counters["reset_ms"] = perCallMs;
     state.counters["ms_per_1000_lines"] = perCallMs * 1000.0 / kScriptLines;
 }

@@ -58,9 +58,10 @@ void DLL::setNovelScriptText(const std::wstring& name, const std::wstring& text,
         return;
     }
     if (name == current->getScriptName() && line == current->getCurLine() && !resetScript) {
-        log.Print(L"[Engine:setNovelScriptText:invalid] filename: %s (same), lineno: %d (same), resetScript: %s "
-                  L"[return] \n",
-                  name, line, std::wstring(trueOrFalse(resetScript)));
+        log.Print(
+            L"[Engine:setNovelScriptText:invalid] filename: %s (same), lineno: %d (same), resetScript: %s "
+            L"[return] \n",
+            name, line, std::wstring(trueOrFalse(resetScript)));
         return;
     }
     if (isRefusedLine(line)) {
@@ -82,8 +83,9 @@ void DLL::setNovelScriptText(const std::wstring& name, const std::wstring& text,
     log.Print(L"[DLL::setNovelScriptText:reset-script] oldNewScriptSameUntilLine:%i \n", count);
 
     if (resetScript) {
-        log.Print(L"[DLL::setNovelScriptText:reset-script] filename:%s, lineno:%d, CurParser.readlineno:%d \n",
-                  name, line, main->getCurLine());
+        log.Print(
+            L"[DLL::setNovelScriptText:reset-script] filename:%s, lineno:%d, CurParser.readlineno:%d \n",
+            name, line, main->getCurLine());
         // Nothing agrees (a changed first line, or an empty old or new text): the scene starts afresh.
         if (count <= 0) {
             log.Print(L"[DLL::setNovelScriptText:reset-script] COMPLETE RESET \n");

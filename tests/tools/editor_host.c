@@ -83,16 +83,43 @@ static void check(int holds, const char* what) {
 
 /* Every name must resolve; the pointers are stored in declaration order. */
 static int loadEngine(const char* path) {
-    static const char* const names[] = {
-        "SetupBugTrapExceptionHandler", "CreateRenderWindow_Simple", "CreateRenderWindow",
-        "InitNovelSettings", "UpdateRenderWindow", "getGameOver", "setGameOver", "CloseCore",
-        "DestroyRenderWindow", "getDLLVersion", "fillDLLVersion", "getDLLInformation", "isEngineFunctional",
-        "OutputDebugStringN", "setGameMode", "getGameMode", "setNovelScriptText", "StopNovelParsing",
-        "reloadCommands", "AddCG", "setTweenAnimationDisplay", "setPlayMusicDuringEdit",
-        "setBoundingBoxDisplay", "setRenderWindowProportion", "setEngineResolution", "setEngineFullscreen",
-        "getEngineFullscreen", "getEngineWidth", "getEngineHeight", "getEngineColour", "getKey", "fillKey",
-        "compressQVDAT", "CreateRenderWindow_ParticleSys", "UpdateRenderWindow_ParticleSys",
-        "DestroyRenderWindow_ParticleSys", "SetParticleInfo"};
+    static const char* const names[] = {"SetupBugTrapExceptionHandler",
+                                        "CreateRenderWindow_Simple",
+                                        "CreateRenderWindow",
+                                        "InitNovelSettings",
+                                        "UpdateRenderWindow",
+                                        "getGameOver",
+                                        "setGameOver",
+                                        "CloseCore",
+                                        "DestroyRenderWindow",
+                                        "getDLLVersion",
+                                        "fillDLLVersion",
+                                        "getDLLInformation",
+                                        "isEngineFunctional",
+                                        "OutputDebugStringN",
+                                        "setGameMode",
+                                        "getGameMode",
+                                        "setNovelScriptText",
+                                        "StopNovelParsing",
+                                        "reloadCommands",
+                                        "AddCG",
+                                        "setTweenAnimationDisplay",
+                                        "setPlayMusicDuringEdit",
+                                        "setBoundingBoxDisplay",
+                                        "setRenderWindowProportion",
+                                        "setEngineResolution",
+                                        "setEngineFullscreen",
+                                        "getEngineFullscreen",
+                                        "getEngineWidth",
+                                        "getEngineHeight",
+                                        "getEngineColour",
+                                        "getKey",
+                                        "fillKey",
+                                        "compressQVDAT",
+                                        "CreateRenderWindow_ParticleSys",
+                                        "UpdateRenderWindow_ParticleSys",
+                                        "DestroyRenderWindow_ParticleSys",
+                                        "SetParticleInfo"};
     enum { kCount = sizeof(names) / sizeof(names[0]) };
     typedef void (*AnyFunction)(void);
     AnyFunction* slots = (AnyFunction*)&engine;
@@ -206,7 +233,6 @@ static const wchar_t kColourLines[] = L"bg back red.png\n"
 static const wchar_t kQuarters[] = L"cg quad quad.png 0 0 1\n";
 static const wchar_t kRedBackground[] = L"bg back red.png\n";
 
-
 static void showLines(void) {
     engine.setNovelScriptText(L"main.txt", kColourLines, 2, false);
     runFrames(5);
@@ -252,14 +278,16 @@ static void resolution(void) {
     engine.setNovelScriptText(L"main.txt", kQuarters, -1, false);
     runFrames(5);
     check(pixelAt(10, 10) == kRed && pixelAt(kRenderWidth - 10, 10) == kGreen &&
-              pixelAt(10, kRenderHeight - 10) == kBlue && pixelAt(kRenderWidth - 10, kRenderHeight - 10) == kWhite,
+              pixelAt(10, kRenderHeight - 10) == kBlue &&
+              pixelAt(kRenderWidth - 10, kRenderHeight - 10) == kWhite,
           "the whole picture fills the window");
     engine.setEngineResolution(kRenderWidth / 2, kRenderHeight / 2);
     runFrames(5);
     printf("  corners 0x%06lx 0x%06lx 0x%06lx 0x%06lx\n", pixelAt(10, 10), pixelAt(kRenderWidth - 10, 10),
            pixelAt(10, kRenderHeight - 10), pixelAt(kRenderWidth - 10, kRenderHeight - 10));
     check(pixelAt(10, 10) == kRed && pixelAt(kRenderWidth - 10, 10) == kRed &&
-              pixelAt(10, kRenderHeight - 10) == kRed && pixelAt(kRenderWidth - 10, kRenderHeight - 10) == kRed,
+              pixelAt(10, kRenderHeight - 10) == kRed &&
+              pixelAt(kRenderWidth - 10, kRenderHeight - 10) == kRed,
           "half the resolution shows the top-left quarter over the whole window");
 }
 

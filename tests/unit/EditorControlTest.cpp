@@ -109,25 +109,56 @@ const wchar_t* const kLineOneBlue = L"bg back blue.png\n"
                                     L"wait\n";
 
 const ScriptTextCase kScriptTextCases[] = {
-    {"SameNameAndLine", 2, L"main.txt", kColourLines, 2, false,
+    {"SameNameAndLine",
+     2,
+     L"main.txt",
+     kColourLines,
+     2,
+     false,
      {"[Engine:setNovelScriptText:invalid] filename: main.txt (same), lineno: 2 (same), resetScript: false "
       "[return] \n"},
-     L"red.png", 2},
-    {"LineZero", 2, L"main.txt", kColourLines, 0, false,
-     {"[Engine:setNovelScriptText:invalid] Invalid lineno argument: 0 [return]\n"}, L"red.png", 2},
+     L"red.png",
+     2},
+    {"LineZero",
+     2,
+     L"main.txt",
+     kColourLines,
+     0,
+     false,
+     {"[Engine:setNovelScriptText:invalid] Invalid lineno argument: 0 [return]\n"},
+     L"red.png",
+     2},
     // No particular line: the whole script is read, without going back.
-    {"NoParticularLine", 0, L"main.txt", kColourLines, -1, false,
+    {"NoParticularLine",
+     0,
+     L"main.txt",
+     kColourLines,
+     -1,
+     false,
      {"[DLL::setNovelScriptText:same-script] filename:main.txt, lineno:-1 \n",
       "\n[DLL::setNovelScriptText] COMPLETE"},
-     L"blue.png", 4},
-    {"ChangeOnLineOne", 2, L"main.txt", kLineOneBlue, 2, true,
-     {"oldNewScriptSameUntilLine:0 \n", "[DLL::setNovelScriptText:reset-script] COMPLETE RESET \n"}, L"blue.png",
+     L"blue.png",
+     4},
+    {"ChangeOnLineOne",
+     2,
+     L"main.txt",
+     kLineOneBlue,
+     2,
+     true,
+     {"oldNewScriptSameUntilLine:0 \n", "[DLL::setNovelScriptText:reset-script] COMPLETE RESET \n"},
+     L"blue.png",
      2},
-    {"ChangeOnLineThreeShownAtFour", 4, L"main.txt", kLineThreeGreen, 4, true,
+    {"ChangeOnLineThreeShownAtFour",
+     4,
+     L"main.txt",
+     kLineThreeGreen,
+     4,
+     true,
      {"[DLL::setNovelScriptText:reset-script] oldNewScriptSameUntilLine:2 \n",
       "[DLL::setNovelScriptText:reset-script] filename:main.txt, lineno:4, CurParser.readlineno:4 \n",
       "[DLL::setNovelScriptText:reset-script] AMEND CURLINE ONWARDS \n"},
-     L"quad.png", 4},
+     L"quad.png",
+     4},
 };
 
 INSTANTIATE_TEST_SUITE_P(Calls, ScriptTextTest, ::testing::ValuesIn(kScriptTextCases),
@@ -375,7 +406,8 @@ TEST_F(EditorControlTest, ResolutionSetsTheViewOverTheWholeWindow) {
     EXPECT_EQ(view.getSize(), sf::Vector2f(160.f, 120.f));
     EXPECT_EQ(view.getCenter(), sf::Vector2f(80.f, 60.f));
     expectViewport(view.getViewport(), {0.f, 0.f, 1.f, 1.f});
-    EXPECT_TRUE(contains(logText(), "[Core::SetEngineResolution] changing resolution to width:160 height:120 \n"));
+    EXPECT_TRUE(
+        contains(logText(), "[Core::SetEngineResolution] changing resolution to width:160 height:120 \n"));
 }
 
 TEST_F(EditorControlTest, ResolutionWithoutSizeIsRefused) {

@@ -51,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, EditorHostScenarioTest,
 // What only the log shows.
 TEST_F(EditorHostTest, GoingBackALineAmendsTheEntityList) {
     runHost("lines");
-    EXPECT_NE(logText().find("destination line:2 < parser curline:4. amend entity list\n"), std::string::npos);
+    EXPECT_NE(logText().find("destination line:2 < parser curline:4. amend entity list\n"),
+              std::string::npos);
 }
 
 TEST_F(EditorHostTest, DebugTextIsLoggedAsItIs) {
