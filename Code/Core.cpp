@@ -71,6 +71,8 @@ int Core::getTestPlayStartLine() {
 void Core::InitNovelState(bool isApplication) {
     NHelper::debugOutputA("SERVICES::INIT NOVEL STATE \n");
     CCommandMgr::GetInstance();
+    // The game state of an earlier start goes: a second state on the stack would be test play.
+    m_NovelStates.clear();
     m_NovelStates.push_back(std::make_shared<NovelState>());
     CoreVars()->gameMode = isApplication;
     NWindow::GetInstance()->loadNovelSettings();
@@ -81,6 +83,7 @@ void Core::InitNovelState(bool isApplication) {
 }
 
 void Core::InitPreviewNovelState() {
+    m_NovelStates.clear();
     m_NovelStates.push_back(std::make_shared<NovelState>());
 }
 

@@ -69,6 +69,8 @@ public:
     // mode 1 optionally the window's width and height.
     static void SetWindowMode(const TokenList& tokens, int width, int height);
     static void CreateApplicationWindow(std::uint8_t windowMode, int width, int height);
+    // The editor's render window shows the world's rectangle (0, 0, width, height).
+    static void SetEngineResolution(int width, int height);
     // What every game window asks of its OpenGL context.
     static sf::ContextSettings GameContextSettings();
 

@@ -53,9 +53,10 @@ void DLL::endTestPlay() {
     if (!main) {
         return;
     }
-    const auto& returnPoint = Core::SysVars()->testPlayReturn;
-    // Going back into another script than the one test play left needs the script jumps, which the
-    // parser does not offer yet; the line and state below are those of the main parser's script.
+    const auto returnPoint = Core::SysVars()->testPlayReturn;
+    if (main->getScriptName() != returnPoint.scriptName) {
+        main->GoToScript(returnPoint.scriptName, L"");
+    }
     auto* vars = Core::CoreVars();
     main->JumpToLine(vars->testPlayStartLine + 1);
     main->setParserState(static_cast<ParserState>(returnPoint.parserState));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CoreVars.h"
+#include "Interface/EngineExports.h"
 
 namespace kst {
 
@@ -28,8 +29,21 @@ public:
     // Logs the context's figures; false below OpenGL 2.1.
     bool CheckOpenGL();
 
+    // ---- editor control ----
     // Test play on or off (editor); in the player only the game-mode flag changes.
     void setGameMode(bool on);
+    // The editor shows its script at a line (-1: no particular line). resetScript replaces the text and
+    // keeps the scene of the leading lines on which the old and the new text agree.
+    void setNovelScriptText(const std::wstring& name, const std::wstring& text, int line, bool resetScript);
+    // The mouse, the frame rates and the main parser's state; the preview image's selection on request.
+    KstInformation getDLLInformation(int* parserState, wchar_t* nameBuffer, KstSelection* selection,
+                                     bool wantSelection);
+    // A preview picture of the image that the editor's mouse moves, zooms and chooses.
+    void AddCG(const std::wstring& fileName);
+
+    // Lines on which two texts agree from the start, counted no further than one past `limit`; an empty
+    // text agrees on none (-1).
+    static int agreeingLineCount(const std::wstring& oldText, const std::wstring& newText, int limit);
 
 private:
     friend class Singleton<DLL>;
@@ -37,6 +51,7 @@ private:
 
     void startTestPlay();
     void endTestPlay();
+    void reportSelection(wchar_t* nameBuffer, KstSelection& selection);
 };
 
 } // namespace kst

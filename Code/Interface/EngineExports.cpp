@@ -4,6 +4,7 @@
 
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "Core.h"
+#include "Interface/DLL.h"
 
 using namespace kst;
 
@@ -30,6 +31,9 @@ KST_EXPORT const wchar_t* getDLLVersion() {
 }
 
 KST_EXPORT int fillDLLVersion(wchar_t* buffer) {
+    if (!buffer) {
+        return 0;
+    }
     const auto& version = getEngineVersionW();
     version.copy(buffer, version.size());
     buffer[version.size()] = L'\0';
@@ -40,7 +44,12 @@ KST_EXPORT bool isEngineFunctional() {
     return Core::SysVars() != nullptr;
 }
 
+KST_EXPORT KstInformation getDLLInformation(int* parserState, wchar_t* imageName, KstSelection* selection,
+                                            bool wantSelection) {
+    return DLL::GetInstance()->getDLLInformation(parserState, imageName, selection, wantSelection);
+}
+
 KST_EXPORT void OutputDebugStringN(const wchar_t* text) {
-    // "% " would start a conversion; the text itself is never a format.
-    LogMgr::GetInstance()->Print(NHelper::replaceAllCopy(text ? text : L"", L"% ", L"%% "));
+    // Without arguments the log writes the text as it is: it is never read as a format.
+    LogMgr::GetInstance()->Print(text);
 }

@@ -287,7 +287,7 @@ TEST_F(NHelperLogTest, SystemMessageHasItsCaptionOnlyWithAWindow) {
 TEST_F(NHelperLogTest, ErrorBoxDuringTestPlayOffersToEndIt) {
     Core::pRenderWindow = std::make_unique<sf::RenderWindow>(sf::VideoMode(32, 32), "kestrin test");
     Core::InitPreviewNovelState();
-    Core::InitPreviewNovelState(); // the test play copy
+    Core::pushNovelStateCopy(); // the test play copy
     auto* vars = Core::CoreVars();
     vars->isApplication = false;
     vars->gameMode = true;
