@@ -44,10 +44,6 @@ int readGameDuration(const TokenList& tokens, std::size_t index) {
     return duration;
 }
 
-bool relativeWord(const TokenList& tokens) {
-    return !tokens.empty() && !tokens[0].empty() && tokens[0].back() == L'2';
-}
-
 bool isHexColour(const std::wstring& token) {
     return token.size() == 7 && token[0] == L'#' &&
            std::all_of(token.begin() + 1, token.end(), [](wchar_t c) { return std::iswxdigit(c) != 0; });
@@ -147,7 +143,7 @@ int ExecuteAlpha(const TokenList& tokens, bool sync) {
         return -1;
     }
     const int duration = readGameDuration(tokens, count + 2);
-    HandleColour(tokens, relativeWord(tokens), targets, {kUntouched, kUntouched, kUntouched, kCurrent},
+    HandleColour(tokens, isRelativeWord(tokens), targets, {kUntouched, kUntouched, kUntouched, kCurrent},
                  {kUntouched, kUntouched, kUntouched, static_cast<float>(alpha)}, duration, sync, false);
     return syncDuration(targets, duration, sync);
 }
@@ -179,7 +175,7 @@ int ExecuteRgb(const TokenList& tokens, bool sync) {
     }
     const auto [red, green, blue] = NHelper::parseColour(colour);
     const int duration = readGameDuration(tokens, durationToken);
-    HandleColour(tokens, relativeWord(tokens), targets, {kCurrent, kCurrent, kCurrent, kUntouched},
+    HandleColour(tokens, isRelativeWord(tokens), targets, {kCurrent, kCurrent, kCurrent, kUntouched},
                  {static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue), kUntouched},
                  duration, sync, false);
     return syncDuration(targets, duration, sync);

@@ -46,10 +46,6 @@ bool tweenDisplayOn() {
     return sysVars ? sysVars->editorSwitches.tweenDisplay : EditorSwitches{}.tweenDisplay;
 }
 
-bool relativeWord(const TokenList& tokens) {
-    return !tokens.empty() && !tokens[0].empty() && tokens[0].back() == L'2';
-}
-
 // A whole-number token with a trailing "%": "150%".
 bool readPercent(const std::wstring& token, int& percent) {
     if (token.size() < 2 || token.back() != L'%') {
@@ -118,6 +114,10 @@ int easingFromLastToken(const TokenList& tokens) {
         return 1;
     }
     return getTweenMethodFromToken(tokens.back());
+}
+
+bool isRelativeWord(const TokenList& tokens) {
+    return !tokens.empty() && !tokens[0].empty() && tokens[0].back() == L'2';
 }
 
 bool isEasingToken(const std::wstring& token) {
@@ -191,7 +191,7 @@ int ExecuteMove(const TokenList& lineTokens, bool sync) {
     if (Core::isGameMode() && tokens.size() > count + 3 && NHelper::areNumbers(tokens[count + 3])) {
         NHelper::parseInt(tokens[count + 3], duration);
     }
-    const bool relative = relativeWord(tokens);
+    const bool relative = isRelativeWord(tokens);
     const TransformCommand command{TweenType::Move, 2, "initVals.size() == 2", 838, "ExecuteMove"};
     return runTransformTweens(tokens, targets, command, duration, sync,
                               [&](const Tween::Values& start, const sf::Transformable& pushed) {
@@ -217,7 +217,7 @@ int ExecuteRotate(const TokenList& tokens, bool sync) {
     if (Core::isGameMode() || tweenDisplayOn()) {
         duration = std::max(0.0, readDuration(tokens, count + 2));
     }
-    const bool relative = relativeWord(tokens);
+    const bool relative = isRelativeWord(tokens);
     const TransformCommand command{TweenType::Rotate, 1, "initVals.size() == 1", 622, "ExecuteRotate"};
     return runTransformTweens(tokens, targets, command, duration, sync,
                               [&](const Tween::Values& start, const sf::Transformable&) {
@@ -243,7 +243,7 @@ int ExecuteZoom(const TokenList& tokens, bool sync) {
     if (Core::isGameMode() || tweenDisplayOn()) {
         duration = readDuration(tokens, durationToken);
     }
-    const bool relative = relativeWord(tokens);
+    const bool relative = isRelativeWord(tokens);
     const TransformCommand command{TweenType::Zoom, 2, "initVals.size() == 2", 731, "ExecuteZoom"};
     return runTransformTweens(tokens, targets, command, duration, sync,
                               [&](const Tween::Values& start, const sf::Transformable&) {

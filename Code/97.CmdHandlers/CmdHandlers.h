@@ -74,6 +74,8 @@ void ExecuteLoopEnd(const TokenList& tokens);
 void HandleColour(const TokenList& tokens, bool relative, const std::vector<std::shared_ptr<NEntity>>& targets,
                   const Tween::Values& start, const Tween::Values& destination, double duration, bool sync,
                   bool removeAtZeroAlpha);
+// The "2" form of a command word (move2, alpha2 ...).
+bool isRelativeWord(const TokenList& tokens);
 // "aN" as the last token picks easing kind N; without one the kind is linear (1).
 bool isEasingToken(const std::wstring& token);
 int easingFromLastToken(const TokenList& tokens);

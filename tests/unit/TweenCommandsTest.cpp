@@ -3,26 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
-#include <SFML/Graphics/Image.hpp>
-#include <SFML/Graphics/RenderWindow.hpp>
-#include <SFML/Graphics/Texture.hpp>
-
-#include "80.Obj/Sprite/NSprite.h"
-#include "97.CmdHandlers/CmdHandlers.h"
-#include "98.Managers/ObjMgr/ObjMgr.h"
 #include "98.Managers/TweenMgr/TweenMgr.h"
-#include "Core.h"
 #include "NovelState.h"
-#include "Resources/ResourcePool.h"
-#include "Resources/Texture.h"
 #include "support/EngineModes.h"
-#include "unit/ScriptGameFolder.h"
+#include "unit/PictureSceneFixture.h"
 
 using namespace kst;
 using namespace kst::test;
@@ -30,42 +19,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const sf::Color kBackdrop(20, 20, 20);
-const sf::Color kSky(0, 0, 255);
-const sf::Color kHero(255, 0, 0);
-const sf::Color kGhost(0, 255, 0);
-constexpr unsigned kWidth = 320;
-constexpr unsigned kHeight = 240;
-
-class TweenCommandsTest : public ScriptGameTest {
+class TweenCommandsTest : public PictureSceneTest {
 protected:
     void SetUp() override {
-        ScriptGameTest::SetUp();
-        Core::pRenderWindow =
-            std::make_unique<sf::RenderWindow>(sf::VideoMode(kWidth, kHeight), "kestrin test");
-        Core::texturePool = std::make_unique<ResourcePool<Texture>>();
-        picture("sky.png", 32, 24, kSky);
-        picture("hero.png", 40, 30, kHero);
-        picture("g.png", 50, 50, kGhost);
+        PictureSceneTest::SetUp();
         onCommand(L"shaderEffect", [](const CommandCall&) { return CommandResult::None(); });
-    }
-    void TearDown() override {
-        CObjMgr::CloseInstance();
-        Core::texturePool.reset();
-        Core::pRenderWindow.reset();
-        ScriptGameTest::TearDown();
     }
     Localisation localisation() const override {
         Localisation words;
         words.types = {{"all", "all"}, {"cg", "cg"}, {"backlog", "backlog"}};
         return words;
-    }
-
-    void picture(const std::string& name, unsigned width, unsigned height, sf::Color colour) const {
-        std::filesystem::create_directories(path("Images"));
-        sf::Image image;
-        image.create(width, height, colour);
-        ASSERT_TRUE(image.saveToFile(path("Images/" + name).string()));
     }
 
     // One line through the registry as the dispatcher runs it, with the handler's result.
@@ -85,10 +48,6 @@ protected:
         return 0;
     }
 
-    static std::shared_ptr<NEntity> named(const std::wstring& name) { return CmdHandlers::getEntityWithName(name); }
-    static sSprite& stateOf(const std::wstring& name) {
-        return std::static_pointer_cast<NSprite>(named(name))->getSpriteStates().getCurrent();
-    }
     static const Tween& onlyTween(const std::wstring& name) {
         static const Tween none;
         auto& tweens = named(name)->getTweens();
@@ -104,15 +63,6 @@ protected:
     static void step() { CObjMgr::GetInstance()->UpdateEntities(); }
     static void frame() { Core::UpdateEngine(true, true); }
     static ParserState stateOfParser(const std::shared_ptr<Parser>& parser) { return parser->getParserState(); }
-
-    static sf::Image drawnFrame() {
-        Core::pRenderWindow->clear(kBackdrop);
-        CObjMgr::GetInstance()->DrawEntities();
-        sf::Texture copy;
-        copy.create(kWidth, kHeight);
-        copy.update(*Core::pRenderWindow);
-        return copy.copyToImage();
-    }
 };
 
 struct LineCase {
@@ -362,19 +312,6 @@ TEST_F(TweenCommandsTest, SkippingTextNeverWaitsAndShowsTheEndAtOnce) {
 }
 
 // ---- what the window shows ----
-
-struct PixelCase {
-    const char* what;
-    unsigned x;
-    unsigned y;
-    sf::Color colour;
-};
-
-void expectPixels(const sf::Image& frame, const std::vector<PixelCase>& cases) {
-    for (const auto& c : cases) {
-        EXPECT_EQ(frame.getPixel(c.x, c.y), c.colour) << c.what << " at (" << c.x << ", " << c.y << ")";
-    }
-}
 
 TEST_F(TweenCommandsTest, AMoveIsHalfWayAtHalfItsTimeAndArrives) {
     run(lines({L"bg sky sky.png", L"cg hero hero.png 0 0 2", L"move hero 100 0 1000"}));
