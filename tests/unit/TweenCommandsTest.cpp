@@ -54,10 +54,11 @@ protected:
         EXPECT_EQ(tweens.size(), 1u) << NHelper::ws2s(name);
         return tweens.empty() ? none : tweens.begin()->second;
     }
-    // Lets the recorded tweens of the entity be older by `ms`.
-    static void age(const std::wstring& name, std::chrono::milliseconds ms) {
+    // Lets the recorded tweens of the entity (or their current legs) have started `ms` ago, however long
+    // the script took to run.
+    static void startedAgo(const std::wstring& name, std::chrono::milliseconds ms) {
         for (auto& [key, tween] : named(name)->getTweens()) {
-            tween.setStartTime(tween.getStartTime() - ms);
+            tween.setStartTime(Tween::Clock::now() - ms);
         }
     }
     static void step() { CObjMgr::GetInstance()->UpdateEntities(); }
@@ -160,7 +161,7 @@ TEST_F(TweenCommandsTest, TargetListsAndRelativeValues) {
 TEST_F(TweenCommandsTest, ANewAlphaCancelsTheRunningFadeWhereItStands) {
     run(L"cg hero hero.png 0 0 2\n");
     result(L"alpha hero 0 1000");
-    age(L"hero", 500ms);
+    startedAgo(L"hero", 500ms);
     step();
     const sf::Uint8 reached = stateOf(L"hero").getColor().a;
     EXPECT_NEAR(reached, 127, 2);
@@ -176,7 +177,7 @@ TEST_F(TweenCommandsTest, AFadeOutMarksDeadAtItsEndAndOtherCommandsPassTheFading
     EXPECT_TRUE(named(L"hero")->isDeadOrRemoving());
     result(L"move hero 50 50 1000");
     EXPECT_EQ(named(L"hero")->getTweens().size(), 1u);
-    age(L"hero", 1100ms);
+    startedAgo(L"hero", 1100ms);
     step();
     EXPECT_TRUE(named(L"hero")->isDead());
 }
@@ -251,7 +252,7 @@ TEST_F(TweenCommandsTest, ASynchronousLineHoldsTheNextLineUntilItsTweenEnds) {
     EXPECT_EQ(stateOfParser(main), ParserState::WAIT_CMDFIN);
     frame();
     EXPECT_EQ(named(L"next"), nullptr);
-    age(L"hero", 1100ms);
+    startedAgo(L"hero", 1100ms);
     frame();
     EXPECT_EQ(stateOfParser(main), ParserState::PARSE_CONT);
     EXPECT_EQ(named(L"next"), nullptr); // read on in the next frame, not this one
@@ -281,11 +282,11 @@ TEST_F(TweenCommandsTest, APoppedSubScriptsTweenDoesNotEndTheWaitOfTheNextOne) {
     second->ReadScript(-1);
     ASSERT_EQ(second->GetParserIndex(), firstIndex);
 
-    age(L"hero", 1100ms);
+    startedAgo(L"hero", 1100ms);
     frame();
     EXPECT_FALSE(named(L"hero")->hasTweens());
     EXPECT_EQ(stateOfParser(second), ParserState::WAIT_CMDFIN);
-    age(L"sky", 1100ms);
+    startedAgo(L"sky", 1100ms);
     frame();
     EXPECT_EQ(stateOfParser(second), ParserState::PARSE_CONT);
 }
@@ -315,10 +316,10 @@ TEST_F(TweenCommandsTest, SkippingTextNeverWaitsAndShowsTheEndAtOnce) {
 
 TEST_F(TweenCommandsTest, AMoveIsHalfWayAtHalfItsTimeAndArrives) {
     run(lines({L"bg sky sky.png", L"cg hero hero.png 0 0 2", L"move hero 100 0 1000"}));
-    age(L"hero", 500ms);
+    startedAgo(L"hero", 500ms);
     step();
     expectPixels(drawnFrame(), {{"half-way left edge", 51, 10, kHero}, {"behind it", 48, 10, kSky}});
-    age(L"hero", 600ms);
+    startedAgo(L"hero", 1100ms);
     step();
     expectPixels(drawnFrame(), {{"left edge", 100, 10, kHero},
                                 {"left of it", 99, 10, kSky},
@@ -328,7 +329,7 @@ TEST_F(TweenCommandsTest, AMoveIsHalfWayAtHalfItsTimeAndArrives) {
 
 TEST_F(TweenCommandsTest, AnExponentialFadeInEndsOpaque) {
     run(lines({L"bg sky sky.png", L"cg0 ghost g.png 200 100 3", L"fadein ghost 1000 a6"}));
-    age(L"ghost", 1003ms);
+    startedAgo(L"ghost", 1003ms);
     step();
     EXPECT_EQ(stateOf(L"ghost").getColor().a, 255);
     expectPixels(drawnFrame(), {{"the ghost", 225, 125, kGhost}});
@@ -336,7 +337,7 @@ TEST_F(TweenCommandsTest, AnExponentialFadeInEndsOpaque) {
 
 TEST_F(TweenCommandsTest, AZoomGrowsAroundTheCentre) {
     run(lines({L"bg sky sky.png", L"cg hero hero.png 0 0 2", L"zoom hero 200% 500"}));
-    age(L"hero", 600ms);
+    startedAgo(L"hero", 600ms);
     step();
     expectPixels(drawnFrame(), {{"bottom-right corner", 59, 44, kHero},
                                 {"right of it", 61, 10, kSky},
@@ -345,10 +346,10 @@ TEST_F(TweenCommandsTest, AZoomGrowsAroundTheCentre) {
 
 TEST_F(TweenCommandsTest, AReverseLoopComesBackHome) {
     run(lines({L"bg sky sky.png", L"cg hero hero.png 0 0 2", L"loop 2 x1 move hero 100 0 500"}));
-    age(L"hero", 600ms);
+    startedAgo(L"hero", 600ms);
     step();
     EXPECT_EQ(stateOf(L"hero").getPosition(), sf::Vector2f(120, 15));
-    age(L"hero", 600ms);
+    startedAgo(L"hero", 600ms);
     step();
     EXPECT_FALSE(named(L"hero")->hasTweens());
     expectPixels(drawnFrame(), {{"home", 0, 0, kHero}, {"where it went", 110, 10, kSky}});
