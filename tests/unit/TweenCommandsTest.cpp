@@ -261,6 +261,12 @@ TEST_F(TweenCommandsTest, ASynchronousLineHoldsTheNextLineUntilItsTweenEnds) {
     EXPECT_NE(log.contents().find("[AutoContScript_ifNeeded] SYNC_EXEC COMPLETE. duration:"), std::string::npos);
 }
 
+TEST_F(TweenCommandsTest, WithoutTheDotTheScriptReadsOnWhileTheTweenRuns) {
+    run(lines({L"cg hero hero.png 0 0 2", L"move hero 10 20 1000", L"cg next hero.png 0 0 2"}));
+    EXPECT_NE(named(L"next"), nullptr);
+    EXPECT_TRUE(named(L"hero")->hasTweens());
+}
+
 TEST_F(TweenCommandsTest, AWaitWithoutATweenOfItsOwnEndsWhileAnotherEntityLoops) {
     auto main = run(lines({L"cg hero hero.png 0 0 2", L"cg sky sky.png 0 0 1", L"fadeout hero 1000",
                            L"loop 1 move sky 10 10 500", L".move hero 10 10 1000", L"cg next hero.png 0 0 2"}));

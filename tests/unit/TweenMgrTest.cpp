@@ -153,6 +153,18 @@ TEST_F(TweenMgrTest, MovingTheOriginKeepsAScaledRotatedObjectInPlace) {
     }
 }
 
+TEST_F(TweenMgrTest, SavedValuesAreSetAtOnce) {
+    auto* tweens = CTweenMgr::GetInstance();
+    tweens->setEntityValues(&hero, TweenType::Colour, {10.9f, 20, 30, 40.5f});
+    tweens->setEntityValues(&hero, TweenType::Move, {12, 34});
+    tweens->setEntityValues(&hero, TweenType::Rotate, {45});
+    tweens->setEntityValues(&hero, TweenType::Zoom, {150, 50});
+    EXPECT_EQ(state().getColor(), sf::Color(10, 20, 30, 40));
+    EXPECT_EQ(state().getPosition(), sf::Vector2f(12, 34));
+    EXPECT_EQ(state().getRotation(), 45);
+    EXPECT_EQ(state().getScale(), sf::Vector2f(1.5f, 0.5f));
+}
+
 TEST_F(TweenMgrTest, LoopSettingsReachTheTweenWithTheCommandLine) {
     auto* tweens = CTweenMgr::GetInstance();
     ParserMgr::GetInstance()->CurParser()->SetParseTokens({L"move", L"hero", L"100", L"0", L"500"});
