@@ -147,8 +147,8 @@ void loopEverySpriteForever() {
     for (auto& [layer, list] : kst::Core::Entities()->entityLayers) {
         for (auto& entity : list) {
             const sf::Vector2f from = entity->getCurActiveEntity()->getPosition();
-            kst::Tween tween(kst::TweenType::Move, 1, kst::Tween::Clock::now(), 800.0 + (i++ * 7) % 901, false,
-                             false);
+            kst::Tween tween(kst::TweenType::Move, 1, kst::Tween::Clock::now(), 800.0 + (i++ * 7) % 901,
+                             false, false);
             tween.setInitVals({from.x, from.y}, true);
             tween.setDestVals({from.x + 56.0f, from.y + 24.0f});
             tween.setLoopType(2);

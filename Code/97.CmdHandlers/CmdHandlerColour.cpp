@@ -76,9 +76,9 @@ void runMaskShader(const std::vector<std::shared_ptr<NEntity>>& targets, const s
 
 } // namespace
 
-void HandleColour(const TokenList& tokens, bool relative, const std::vector<std::shared_ptr<NEntity>>& targets,
-                  const Tween::Values& start, const Tween::Values& destination, double duration, bool sync,
-                  bool removeAtZeroAlpha) {
+void HandleColour(const TokenList& tokens, bool relative,
+                  const std::vector<std::shared_ptr<NEntity>>& targets, const Tween::Values& start,
+                  const Tween::Values& destination, double duration, bool sync, bool removeAtZeroAlpha) {
     if (start.size() != 4 || destination.size() != 4) {
         ReportFailedCheck("initVal.size() == 4 && destVal.size() == 4", kTweenSource, 901, "HandleColour");
         return;

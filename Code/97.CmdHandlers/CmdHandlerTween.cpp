@@ -127,7 +127,8 @@ bool isEasingToken(const std::wstring& token) {
 int getTweenMethodFromToken(const std::wstring& token) {
     int kind = 0;
     if (token.size() < 2 || token[0] != L'a' || !NHelper::parseInt(token.substr(1), kind)) {
-        LogMgr::GetInstance()->Print(L"ERROR. [getTweenMethodFromToken] not a proper tween token:%s \n", token);
+        LogMgr::GetInstance()->Print(L"ERROR. [getTweenMethodFromToken] not a proper tween token:%s \n",
+                                     token);
         return 20;
     }
     return static_cast<std::int8_t>(static_cast<std::uint8_t>(kind & 0xff));
@@ -142,7 +143,8 @@ void recordOrApply(NEntity& entity, Tween& tween, int line) {
 }
 
 int syncDuration(const std::vector<std::shared_ptr<NEntity>>& targets, double duration, bool sync) {
-    const bool anyTarget = std::any_of(targets.begin(), targets.end(), [](const auto& e) { return e != nullptr; });
+    const bool anyTarget =
+        std::any_of(targets.begin(), targets.end(), [](const auto& e) { return e != nullptr; });
     return sync && anyTarget ? static_cast<int>(duration) : -1;
 }
 
@@ -193,15 +195,15 @@ int ExecuteMove(const TokenList& lineTokens, bool sync) {
     }
     const bool relative = isRelativeWord(tokens);
     const TransformCommand command{TweenType::Move, 2, "initVals.size() == 2", 838, "ExecuteMove"};
-    return runTransformTweens(tokens, targets, command, duration, sync,
-                              [&](const Tween::Values& start, const sf::Transformable& pushed) {
-                                  if (relative) {
-                                      return Tween::Values{start[0] + static_cast<float>(x),
-                                                           start[1] + static_cast<float>(y)};
-                                  }
-                                  return Tween::Values{static_cast<float>(x) + pushed.getOrigin().x,
-                                                       static_cast<float>(y) + pushed.getOrigin().y};
-                              });
+    return runTransformTweens(
+        tokens, targets, command, duration, sync,
+        [&](const Tween::Values& start, const sf::Transformable& pushed) {
+            if (relative) {
+                return Tween::Values{start[0] + static_cast<float>(x), start[1] + static_cast<float>(y)};
+            }
+            return Tween::Values{static_cast<float>(x) + pushed.getOrigin().x,
+                                 static_cast<float>(y) + pushed.getOrigin().y};
+        });
 }
 
 int ExecuteRotate(const TokenList& tokens, bool sync) {

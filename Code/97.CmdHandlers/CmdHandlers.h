@@ -71,9 +71,9 @@ void ExecuteLoop(const TokenList& tokens);
 void ExecuteLoopEnd(const TokenList& tokens);
 // The body of the colour commands: start and destination hold red, green, blue, alpha, where -1 is the
 // entity's current channel and -2 leaves the channel alone.
-void HandleColour(const TokenList& tokens, bool relative, const std::vector<std::shared_ptr<NEntity>>& targets,
-                  const Tween::Values& start, const Tween::Values& destination, double duration, bool sync,
-                  bool removeAtZeroAlpha);
+void HandleColour(const TokenList& tokens, bool relative,
+                  const std::vector<std::shared_ptr<NEntity>>& targets, const Tween::Values& start,
+                  const Tween::Values& destination, double duration, bool sync, bool removeAtZeroAlpha);
 // The "2" form of a command word (move2, alpha2 ...).
 bool isRelativeWord(const TokenList& tokens);
 // "aN" as the last token picks easing kind N; without one the kind is linear (1).

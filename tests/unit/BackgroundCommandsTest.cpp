@@ -17,8 +17,8 @@
 #include "NovelState.h"
 #include "Resources/ResourcePool.h"
 #include "Resources/Texture.h"
-#include "unit/SceneTestSupport.h"
 #include "unit/PictureSceneFixture.h"
+#include "unit/SceneTestSupport.h"
 #include "unit/ScriptGameFolder.h"
 
 using namespace kst;

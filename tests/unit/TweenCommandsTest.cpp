@@ -63,7 +63,9 @@ protected:
     }
     static void step() { CObjMgr::GetInstance()->UpdateEntities(); }
     static void frame() { Core::UpdateEngine(true, true); }
-    static ParserState stateOfParser(const std::shared_ptr<Parser>& parser) { return parser->getParserState(); }
+    static ParserState stateOfParser(const std::shared_ptr<Parser>& parser) {
+        return parser->getParserState();
+    }
 };
 
 struct LineCase {
@@ -75,15 +77,23 @@ struct LineCase {
 
 TEST_F(TweenCommandsTest, LinesGiveTheirStatesAndResults) {
     auto position = [](sf::Vector2f expected) {
-        return [expected](const std::wstring& hero) { EXPECT_EQ(stateOf(hero).getPosition(), expected); };
+        return [expected](const std::wstring& hero) {
+            EXPECT_EQ(stateOf(hero).getPosition(), expected);
+        };
     };
     auto scale = [](sf::Vector2f expected) {
-        return [expected](const std::wstring& hero) { EXPECT_EQ(stateOf(hero).getScale(), expected); };
+        return [expected](const std::wstring& hero) {
+            EXPECT_EQ(stateOf(hero).getScale(), expected);
+        };
     };
     auto colour = [](sf::Color expected) {
-        return [expected](const std::wstring& hero) { EXPECT_EQ(stateOf(hero).getColor(), expected); };
+        return [expected](const std::wstring& hero) {
+            EXPECT_EQ(stateOf(hero).getColor(), expected);
+        };
     };
-    auto noTween = [](const std::wstring& hero) { EXPECT_FALSE(named(hero)->hasTweens()); };
+    auto noTween = [](const std::wstring& hero) {
+        EXPECT_FALSE(named(hero)->hasTweens());
+    };
     const LineCase cases[] = {
         {"a move with duration and easing is recorded", L"move HERO 10 20 1000 a3", -1,
          [](const std::wstring& hero) {
@@ -104,15 +114,23 @@ TEST_F(TweenCommandsTest, LinesGiveTheirStatesAndResults) {
          }},
         {"move2 is relative", L"move2 HERO 10 20", -1, position({130, 115})},
         {"a synchronous move returns its duration", L".move HERO 10 20 1000", 1000,
-         [](const std::wstring& hero) { EXPECT_TRUE(onlyTween(hero).isSync()); }},
+         [](const std::wstring& hero) {
+             EXPECT_TRUE(onlyTween(hero).isSync());
+         }},
         {"a rotation with only an easing token turns at once", L"rotate HERO 45 a3", -1,
-         [](const std::wstring& hero) { EXPECT_EQ(stateOf(hero).getRotation(), 45); }},
+         [](const std::wstring& hero) {
+             EXPECT_EQ(stateOf(hero).getRotation(), 45);
+         }},
         {"a zoom without percent is refused", L"zoom HERO 150", -1, scale({1, 1})},
         {"one percent scales both axes", L"zoom HERO 150%", -1, scale({1.5f, 1.5f})},
         {"two percents and a duration animate", L"zoom HERO 150% 50% 1000", -1,
-         [](const std::wstring& hero) { EXPECT_EQ(onlyTween(hero).getDestVals(), (Tween::Values{150, 50})); }},
+         [](const std::wstring& hero) {
+             EXPECT_EQ(onlyTween(hero).getDestVals(), (Tween::Values{150, 50}));
+         }},
         {"a synchronous fade-in returns its duration", L".fadein HERO 1000", 1000,
-         [](const std::wstring& hero) { EXPECT_EQ(onlyTween(hero).getInitVals(false)[3], 1); }},
+         [](const std::wstring& hero) {
+             EXPECT_EQ(onlyTween(hero).getInitVals(false)[3], 1);
+         }},
         {"a name that matches nothing returns -1 even when synchronous", L".fadein nobody 1000", -1, noTween},
         {"an unreadable colour is refused, not black", L"rgb HERO red", -1, colour(sf::Color::White)},
         {"two numbers are no colour", L"rgb HERO 1 2", -1, colour(sf::Color::White)},
@@ -258,7 +276,8 @@ TEST_F(TweenCommandsTest, ASynchronousLineHoldsTheNextLineUntilItsTweenEnds) {
     EXPECT_EQ(named(L"next"), nullptr); // read on in the next frame, not this one
     frame();
     EXPECT_NE(named(L"next"), nullptr);
-    EXPECT_NE(log.contents().find("[AutoContScript_ifNeeded] SYNC_EXEC COMPLETE. duration:"), std::string::npos);
+    EXPECT_NE(log.contents().find("[AutoContScript_ifNeeded] SYNC_EXEC COMPLETE. duration:"),
+              std::string::npos);
 }
 
 TEST_F(TweenCommandsTest, WithoutTheDotTheScriptReadsOnWhileTheTweenRuns) {
@@ -268,8 +287,9 @@ TEST_F(TweenCommandsTest, WithoutTheDotTheScriptReadsOnWhileTheTweenRuns) {
 }
 
 TEST_F(TweenCommandsTest, AWaitWithoutATweenOfItsOwnEndsWhileAnotherEntityLoops) {
-    auto main = run(lines({L"cg hero hero.png 0 0 2", L"cg sky sky.png 0 0 1", L"fadeout hero 1000",
-                           L"loop 1 move sky 10 10 500", L".move hero 10 10 1000", L"cg next hero.png 0 0 2"}));
+    auto main =
+        run(lines({L"cg hero hero.png 0 0 2", L"cg sky sky.png 0 0 1", L"fadeout hero 1000",
+                   L"loop 1 move sky 10 10 500", L".move hero 10 10 1000", L"cg next hero.png 0 0 2"}));
     ASSERT_EQ(stateOfParser(main), ParserState::WAIT_CMDFIN);
     frame();
     frame();
@@ -306,7 +326,8 @@ TEST_F(TweenCommandsTest, LoopEndReleasesTheWaitThroughTheFallback) {
     EXPECT_EQ(stateOfParser(main), ParserState::PARSE_CONT);
     frame();
     EXPECT_NE(named(L"next"), nullptr);
-    EXPECT_NE(log.contents().find("WARNING. ParserState::WAIT_CMDFIN but no tweens running."), std::string::npos);
+    EXPECT_NE(log.contents().find("WARNING. ParserState::WAIT_CMDFIN but no tweens running."),
+              std::string::npos);
 }
 
 TEST_F(TweenCommandsTest, SkippingTextNeverWaitsAndShowsTheEndAtOnce) {
@@ -345,9 +366,9 @@ TEST_F(TweenCommandsTest, AZoomGrowsAroundTheCentre) {
     run(lines({L"bg sky sky.png", L"cg hero hero.png 0 0 2", L"zoom hero 200% 500"}));
     startedAgo(L"hero", 600ms);
     step();
-    expectPixels(drawnFrame(), {{"bottom-right corner", 59, 44, kHero},
-                                {"right of it", 61, 10, kSky},
-                                {"below it", 10, 46, kSky}});
+    expectPixels(
+        drawnFrame(),
+        {{"bottom-right corner", 59, 44, kHero}, {"right of it", 61, 10, kSky}, {"below it", 10, 46, kSky}});
 }
 
 TEST_F(TweenCommandsTest, AReverseLoopComesBackHome) {
@@ -366,7 +387,8 @@ TEST_F(TweenCommandsTest, ClearFadesEverythingOutAtOnceAndBuriesItAfterTheFrame)
     EXPECT_TRUE(named(L"sky")->isDead());
     EXPECT_TRUE(named(L"hero")->isDead());
     EXPECT_FALSE(named(L"hero")->hasTweens());
-    expectPixels(drawnFrame(), {{"where the hero was", 5, 5, kBackdrop}, {"where the sky was", 300, 200, kBackdrop}});
+    expectPixels(drawnFrame(),
+                 {{"where the hero was", 5, 5, kBackdrop}, {"where the sky was", 300, 200, kBackdrop}});
     for (int i = 0; i < 10 && named(L"sky"); ++i) {
         std::this_thread::sleep_for(15ms);
         frame();

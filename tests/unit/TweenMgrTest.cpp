@@ -31,7 +31,9 @@ protected:
         tween.setDestVals(to);
         return tween;
     }
-    static bool step(NEntity& entity, Tween& tween) { return CTweenMgr::GetInstance()->execTween(&entity, tween, 1); }
+    static bool step(NEntity& entity, Tween& tween) {
+        return CTweenMgr::GetInstance()->execTween(&entity, tween, 1);
+    }
     sSprite& state() { return *hero.getCurActiveEntity(); }
 
     test::Prop hero{NType::CHARACTER, L"hero", 3, nullptr};
@@ -48,7 +50,7 @@ TEST_F(TweenMgrTest, AMoveHalfWayThroughIsHalfWayAndKeepsTheAxisItDoesNotChange)
 struct LoopCase {
     const char* what;
     int loopType;
-    int count; // as the loop command hands it on
+    int count;         // as the loop command hands it on
     int finishingStep; // 0: never within the steps tried
     float endValue;
     float endValueSkipping;

@@ -239,7 +239,9 @@ void CTweenMgr::setEntityValues(NEntity* entity, TweenType type, const Tween::Va
         return;
     }
     sf::Transformable* transformable = getTransformable(entity);
-    auto channel = [&values](std::size_t i) { return static_cast<sf::Uint8>(static_cast<int>(values[i])); };
+    auto channel = [&values](std::size_t i) {
+        return static_cast<sf::Uint8>(static_cast<int>(values[i]));
+    };
     if (type == TweenType::Colour && values.size() == 4) {
         entity->setColor(sf::Color(channel(0), channel(1), channel(2), channel(3)));
     } else if (type == TweenType::Move && values.size() == 2 && transformable) {

@@ -33,7 +33,8 @@ bool hasSizes(const Tween& tween, std::size_t size) {
 float eased(const Tween& tween, std::size_t i, double timeMs) {
     const double start = tween.getInitVals(false)[i];
     const double change = tween.getDestVals()[i] - start;
-    return static_cast<float>(CTweenMgr::easeValue(tween.getEasing(), timeMs, start, change, tween.getDuration()));
+    return static_cast<float>(
+        CTweenMgr::easeValue(tween.getEasing(), timeMs, start, change, tween.getDuration()));
 }
 
 // Easing curves that overshoot must not wrap a channel round to its other end: that would flash.

@@ -189,9 +189,9 @@ double bounceInOut(double t, double b, double c, double d) {
 
 // Index = kind - 1.
 constexpr std::array<Curve, 19> kCurves = {
-    linear,    quadIn,    quadOut,    quadInOut,  expoIn,     expoOut,     expoInOut,
-    circIn,    circOut,   circInOut,  backIn,     backOut,    backInOut,   elasticIn,
-    elasticOut, elasticInOut, bounceIn, bounceOut, bounceInOut,
+    linear,     quadIn,       quadOut,   quadInOut, expoIn,      expoOut,   expoInOut,
+    circIn,     circOut,      circInOut, backIn,    backOut,     backInOut, elasticIn,
+    elasticOut, elasticInOut, bounceIn,  bounceOut, bounceInOut,
 };
 
 } // namespace

@@ -14,7 +14,8 @@ namespace {
 constexpr std::size_t kAlpha = 3;
 
 void logUnreachable() {
-    LogMgr::GetInstance()->Print(L"\nERROR. (CmdHandlerTween:getInitVals) SHOULD NOT HAVE BEEN REACHED! \n\n");
+    LogMgr::GetInstance()->Print(
+        L"\nERROR. (CmdHandlerTween:getInitVals) SHOULD NOT HAVE BEEN REACHED! \n\n");
 }
 
 bool fadesToTransparent(const Tween& tween) {
