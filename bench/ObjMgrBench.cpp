@@ -8,6 +8,11 @@
 // shows whether it grows linearly with the count. The sprites are 64x64 pictures sharing one texture,
 // spread over 10 layers, each with a parent every tenth, all in camera.
 //
+// BM_PacedFrameWithTweens is one frame as the player paces it: 14 updates, each followed by the player's
+// 1 ms sleep, then the draw; every sprite runs an endless back-and-forth move (800-1700 ms a leg), so every
+// update steps every tween. "engine_ms" (the 14 updates and the draw, sleeps left out) has the goal of at
+// most 5 ms at 100 sprites; "engine_ns_per_sprite" at 1,000 should stay within 1.5 times that at 100.
+//
 // BM_IdleUpdate is the object manager's part of the frame loop that runs about a thousand times a second
 // whether or not a frame is drawn (the consistency check and the update): its "core_pct_at_1000Hz" is the
 // share of one core that it takes for idle sprites at that rate.
@@ -17,6 +22,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -28,6 +34,7 @@
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "98.Managers/ObjMgr/ObjMgr.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
+#include "98.Managers/TweenMgr/Tween.h"
 #include "Core.h"
 #include "NovelState.h"
 #include "Resources/Texture.h"
@@ -134,6 +141,63 @@ void BM_FrameEditor(benchmark::State& state) {
     frames(state, false);
 }
 
+// Every registered sprite moves back and forth for ever, as "loop 2 move2 sN 56 24 800..1700" makes it.
+void loopEverySpriteForever() {
+    int i = 0;
+    for (auto& [layer, list] : kst::Core::Entities()->entityLayers) {
+        for (auto& entity : list) {
+            const sf::Vector2f from = entity->getCurActiveEntity()->getPosition();
+            kst::Tween tween(kst::TweenType::Move, 1, kst::Tween::Clock::now(), 800.0 + (i++ * 7) % 901,
+                             false, false);
+            tween.setInitVals({from.x, from.y}, true);
+            tween.setDestVals({from.x + 56.0f, from.y + 24.0f});
+            tween.setLoopType(2);
+            tween.setLoopCount(-1);
+            entity->addTween(tween);
+        }
+    }
+}
+
+void BM_PacedFrameWithTweens(benchmark::State& state) {
+    Scene& scene = Scene::instance();
+    if (!scene.usable()) {
+        state.SkipWithError("needs a DISPLAY (run under xvfb-run)");
+        return;
+    }
+    const int count = static_cast<int>(state.range(0));
+    scene.populate(count, true);
+    loopEverySpriteForever();
+    auto* objects = kst::CObjMgr::GetInstance();
+    auto& window = *kst::Core::pRenderWindow;
+    constexpr int kUpdatesPerFrame = 14;
+    double engine = 0.0;
+    double total = 0.0;
+    for (auto _ : state) {
+        for (int update = 0; update < kUpdatesPerFrame; ++update) {
+            const auto start = Clock::now();
+            objects->CheckEntitiesAreSane();
+            objects->UpdateEntities();
+            const double spent = microsecondsSince(start);
+            engine += spent;
+            total += spent;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const auto start = Clock::now();
+        window.clear();
+        const auto drawStart = Clock::now();
+        objects->DrawEntities();
+        engine += microsecondsSince(drawStart);
+        window.display();
+        glFinish();
+        total += microsecondsSince(start);
+    }
+    const double frameCount = static_cast<double>(state.iterations());
+    state.counters["engine_ms"] = engine / frameCount / 1000.0;
+    state.counters["goal_engine_ms_at_100"] = 5.0;
+    state.counters["total_ms_without_sleeps"] = total / frameCount / 1000.0;
+    state.counters["engine_ns_per_sprite"] = engine * 1000.0 / frameCount / count;
+}
+
 void BM_IdleUpdate(benchmark::State& state) {
     Scene& scene = Scene::instance();
     if (!scene.usable()) {
@@ -157,5 +221,6 @@ void BM_IdleUpdate(benchmark::State& state) {
 
 BENCHMARK(BM_FrameGameMode)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameEditor)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PacedFrameWithTweens)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 // Arguments: sprites, game mode (1) or the editor (0).
 BENCHMARK(BM_IdleUpdate)->Args({100, 1})->Args({100, 0})->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "80.Obj/Entity/NType.h"
+#include "98.Managers/TweenMgr/Tween.h"
 #include "98.Managers/VarParser/VarRecord.h"
 #include "Script/ParserState.h"
 #include "Utility/NHelper.h"
@@ -53,6 +54,36 @@ void ExecuteRemove(const TokenList& tokens);
 // `layer`: moves the targets to another drawing layer, on top within it. `registeredLayer` names the layer
 // the registry holds them under when the caller knows it (-1: ask the registry).
 void ExecuteLayer(const TokenList& tokens, int registeredLayer = -1);
+
+// ---- tweens ----
+// Each returns -1, or its duration when the line is synchronous and names at least one entity. Bad
+// values return -1 and change nothing. The "2" words (move2 ...) make the values relative.
+int ExecuteMove(const TokenList& tokens, bool sync);
+int ExecuteRotate(const TokenList& tokens, bool sync);
+int ExecuteZoom(const TokenList& tokens, bool sync);
+int ExecuteAlpha(const TokenList& tokens, bool sync);
+int ExecuteRgb(const TokenList& tokens, bool sync);
+int ExecuteFadein(const TokenList& tokens, bool sync);
+int ExecuteFadeout(const TokenList& tokens, bool sync);
+// `loop type [xCount] command...`: the command's tweens repeat (1 restart, 2 back and forth).
+void ExecuteLoop(const TokenList& tokens);
+// Stops every tween of the targets where it stands.
+void ExecuteLoopEnd(const TokenList& tokens);
+// The body of the colour commands: start and destination hold red, green, blue, alpha, where -1 is the
+// entity's current channel and -2 leaves the channel alone.
+void HandleColour(const TokenList& tokens, bool relative,
+                  const std::vector<std::shared_ptr<NEntity>>& targets, const Tween::Values& start,
+                  const Tween::Values& destination, double duration, bool sync, bool removeAtZeroAlpha);
+// The "2" form of a command word (move2, alpha2 ...).
+bool isRelativeWord(const TokenList& tokens);
+// "aN" as the last token picks easing kind N; without one the kind is linear (1).
+bool isEasingToken(const std::wstring& token);
+int easingFromLastToken(const TokenList& tokens);
+// 20 (turned into linear) for a token that is no easing token.
+int getTweenMethodFromToken(const std::wstring& token);
+// Records a tween with a duration; one without is applied and finished at once.
+void recordOrApply(NEntity& entity, Tween& tween, int line);
+int syncDuration(const std::vector<std::shared_ptr<NEntity>>& targets, double duration, bool sync);
 
 // ---- pictures ----
 // Creates the picture entity of the name, or gives the picture entity of that name a new state for the

@@ -1,5 +1,6 @@
 #include "Script/Parser.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "80.Obj/Entity/NEntity.h"
@@ -25,23 +26,29 @@ bool tweenDisplayOn() {
     return sysVars ? sysVars->editorSwitches.tweenDisplay : EditorSwitches{}.tweenDisplay;
 }
 
-bool entityHoldsTween(const std::shared_ptr<NEntity>& entity) {
-    return entity && entity->hasTweens();
+bool entityHoldsTweenOf(const std::shared_ptr<NEntity>& entity, const Parser& parser, std::uint64_t serial) {
+    if (!entity) {
+        return false;
+    }
+    const auto& tweens = entity->getTweens();
+    return std::any_of(tweens.begin(), tweens.end(),
+                       [&](const auto& entry) { return entry.second.belongsToWait(parser, serial); });
 }
 
-bool anyEntityHoldsTween() {
+// Only the tweens of the line that began the wait count: a loop running elsewhere must not hold it up.
+bool anyEntityHoldsTweenOf(const Parser& parser, std::uint64_t serial) {
     if (!Core::SysVars()) {
         return false; // no game state, so no entity
     }
     auto* entities = Core::Entities();
     for (const auto& [layer, list] : entities->entityLayers) {
         for (const auto& entity : list) {
-            if (entityHoldsTween(entity)) {
+            if (entityHoldsTweenOf(entity, parser, serial)) {
                 return true;
             }
         }
     }
-    return entityHoldsTween(entities->pCamera);
+    return entityHoldsTweenOf(entities->pCamera, parser, serial);
 }
 
 std::int64_t wholeMillisecondsSince(ParserClock::TimePoint start) {
@@ -215,7 +222,7 @@ void Parser::AutoContScript_ifNeeded() {
 // A synchronous command normally ends with its tween; when no tween is left to end it, the script must
 // not hang.
 void Parser::releaseTweenWaitIfIdle() {
-    if (anyEntityHoldsTween()) {
+    if (anyEntityHoldsTweenOf(*this, m_syncSerial)) {
         return;
     }
     LogMgr::GetInstance()->Print(

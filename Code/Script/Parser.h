@@ -96,6 +96,9 @@ public:
     ParserClock::TimePoint getWaitStart() const { return m_waitStart; }
     std::int64_t getWaitDuration() const { return m_waitDuration.count(); }
     int getWaitLine() const { return m_waitLine; }
+    // Counts the synchronous lines this parser has run; the tweens of a line carry its serial, so that
+    // only they end the wait that line began.
+    std::uint64_t getSyncSerial() const { return m_syncSerial; }
 
     // ---- editor ----
     void setScriptText(const std::wstring& name, const std::wstring& text, bool resetToFirstLine);
@@ -143,6 +146,7 @@ private:
     ParserClock::TimePoint m_waitStart{};
     std::chrono::milliseconds m_waitDuration{0};
     int m_waitLine = 0;
+    std::uint64_t m_syncSerial = 0;
     bool m_removedFromStack = false;
     LabelIndex m_labelIndex; // built from m_infile; dropped whenever the text is replaced
 };

@@ -258,6 +258,9 @@ int Parser::ParseTokens(std::wstring& line, TokenList& tokens, bool immediate) {
         }
         // Screen transitions always wait, with or without the dot.
         const bool waits = synchronous || isScreenTransition(*candidate);
+        if (waits) {
+            ++m_syncSerial;
+        }
         CommandResult result = execute(candidate, tokens, line, waits);
         if (result.kind == CommandResult::Kind::LINE && result.value != 0) {
             return result.value;

@@ -17,6 +17,7 @@
 #include "NovelState.h"
 #include "Resources/ResourcePool.h"
 #include "Resources/Texture.h"
+#include "unit/PictureSceneFixture.h"
 #include "unit/SceneTestSupport.h"
 #include "unit/ScriptGameFolder.h"
 
@@ -25,77 +26,24 @@ using namespace kst::test;
 
 namespace {
 
-const sf::Color kBackdrop(20, 20, 20);
-const sf::Color kSky(0, 0, 255);
-const sf::Color kHero(255, 0, 0);
-const sf::Color kGhost(0, 255, 0);
 const sf::Color kLow(255, 255, 255);
 const sf::Color kTop(255, 255, 0);
 const sf::Color kHigh(0, 255, 255);
-constexpr unsigned kWidth = 320;
-constexpr unsigned kHeight = 240;
 
-class BackgroundCommandsTest : public ScriptGameTest {
+class BackgroundCommandsTest : public PictureSceneTest {
 protected:
     void SetUp() override {
-        ScriptGameTest::SetUp();
-        Core::pRenderWindow =
-            std::make_unique<sf::RenderWindow>(sf::VideoMode(kWidth, kHeight), "kestrin test");
-        Core::texturePool = std::make_unique<ResourcePool<Texture>>();
-        picture("sky.png", 32, 24, kSky);
-        picture("hero.png", 40, 30, kHero);
-        picture("g.png", 50, 50, kGhost);
+        PictureSceneTest::SetUp();
         picture("low.png", 20, 20, kLow);
         picture("top.png", 40, 40, kTop);
         picture("high.png", 30, 30, kHigh);
-    }
-    void TearDown() override {
-        CObjMgr::CloseInstance();
-        Core::texturePool.reset();
-        Core::pRenderWindow.reset();
-        ScriptGameTest::TearDown();
     }
     Localisation localisation() const override {
         Localisation words;
         words.options["noCamera"] = "nocam";
         return words;
     }
-
-    void picture(const std::string& name, unsigned width, unsigned height, sf::Color colour) const {
-        std::filesystem::create_directories(path("Images"));
-        sf::Image image;
-        image.create(width, height, colour);
-        ASSERT_TRUE(image.saveToFile(path("Images/" + name).string()));
-    }
-
-    static sf::Image drawnFrame() {
-        Core::pRenderWindow->clear(kBackdrop);
-        CObjMgr::GetInstance()->DrawEntities();
-        sf::Texture copy;
-        copy.create(kWidth, kHeight);
-        copy.update(*Core::pRenderWindow);
-        return copy.copyToImage();
-    }
-    static std::shared_ptr<NEntity> named(const std::wstring& name) {
-        return CmdHandlers::getEntityWithName(name);
-    }
-    static sSprite& stateOf(const std::wstring& name) {
-        return std::static_pointer_cast<NSprite>(named(name))->getSpriteStates().getCurrent();
-    }
 };
-
-struct PixelCase {
-    const char* what;
-    unsigned x;
-    unsigned y;
-    sf::Color colour;
-};
-
-void expectPixels(const sf::Image& frame, const std::vector<PixelCase>& cases) {
-    for (const auto& c : cases) {
-        EXPECT_EQ(frame.getPixel(c.x, c.y), c.colour) << c.what << " at (" << c.x << ", " << c.y << ")";
-    }
-}
 
 TEST_F(BackgroundCommandsTest, TheSceneShowsWhatTheScriptPlaced) {
     run(lines({

@@ -124,16 +124,18 @@ TEST_F(NEntityTest, AFadeThatRemovesMarksTheEntityDeadAtItsEnd) {
     EXPECT_FALSE(hero.hasTweens());
 }
 
-TEST_F(NEntityTest, CancelledTweensStayAndSkippedTextFinishesTweensAtOnce) {
+TEST_F(NEntityTest, CancelledTweensLeaveUnappliedAndSkippedTextFinishesTweensAtOnce) {
     gameWithStartLine(0);
     NEntity hero(NType::CHARACTER, L"hero", 3);
-    hero.addTween(tweenOf(-1, false, Tween::Clock::now() - 1h));
+    hero.addTween(tweenOf(-1, true, Tween::Clock::now() - 1h));
     hero.Update();
-    EXPECT_EQ(hero.getTweens().size(), 1u);
+    // Kept, a cancelled tween would hold up waits and be saved as running.
+    EXPECT_TRUE(hero.getTweens().empty());
+    EXPECT_FALSE(hero.isDead()); // never applied, never finished
 
     Core::SysVars()->TextReadMethod = 2;
     hero.addTween(tweenOf(2000));
-    EXPECT_EQ(hero.getTweens().size(), 1u); // the fade finished in the call that added it
+    EXPECT_TRUE(hero.getTweens().empty()); // the fade finished in the call that added it
 }
 
 TEST_F(NEntityTest, LoopingTweensFinishAfterTheirCount) {

@@ -20,6 +20,7 @@ namespace kst::test {
 struct Localisation {
     std::map<std::string, std::string> commands;
     std::map<std::string, std::string> options{{"else", "else"}};
+    std::map<std::string, std::string> types; // keyword name ("all", "cg" ...) -> word
 };
 
 class ScriptGameTest : public ScriptTest {
@@ -91,7 +92,11 @@ private:
         for (const auto& [name, word] : words.options) {
             xml += "<option name=\"" + name + "\" custom=\"" + word + "\"/>\n";
         }
-        xml += "</CmdOptions>\n</Keywords>\n</ScriptStrings>\n";
+        xml += "</CmdOptions>\n<Types>\n";
+        for (const auto& [name, word] : words.types) {
+            xml += "<type name=\"" + name + "\" custom=\"" + word + "\"/>\n";
+        }
+        xml += "</Types>\n</Keywords>\n</ScriptStrings>\n";
         writeFile("Config/commands.xml", xml);
     }
 

@@ -2,6 +2,7 @@
 // Base of every scene object. An entity never removes itself: it sets its dead flag and the object
 // manager buries it.
 #include <chrono>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,6 +64,8 @@ public:
     void addTween(Tween tween);
     void execTweens(int line);
     bool hasTweens() const { return !m_tweens.empty(); }
+    // Stops every tween where it stands: no end values, no wait released.
+    void clearTweens() { m_tweens.eraseFrom(std::numeric_limits<int>::min()); }
     LineStateMap<Tween>& getTweens() { return m_tweens; }
 
     // ---- shader effects ----

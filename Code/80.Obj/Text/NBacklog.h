@@ -16,6 +16,8 @@ public:
     // A new script in the editor: the log and the text box it shows go.
     void reset() { clearLog(); }
     const std::vector<std::wstring>& lines() const { return m_lines; }
+    // Scrolling ("up" opens the log) comes with the backlog's own display; until then it shows nothing.
+    void scroll(const std::wstring& /*direction*/) {}
 
 private:
     std::vector<std::wstring> m_lines;

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SFML/Graphics/Transformable.hpp>
@@ -72,6 +73,7 @@ public:
     bool loadSkinFromFile(const std::wstring& name, float x, float y, sf::Vector2f scale);
     bool loadTextWaitIconFromFile(const std::wstring& name);
     void clearSkin() { m_skin.reset(); }
+    void setSkin(std::shared_ptr<sSprite> skin) { m_skin = std::move(skin); }
     const std::shared_ptr<sSprite>& getSkin() const { return m_skin; }
     const std::shared_ptr<sSprite>& getWaitIcon() const { return m_waitIcon; }
     std::wstring getSkinFilename() const;

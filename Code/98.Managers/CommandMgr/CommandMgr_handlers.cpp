@@ -25,6 +25,13 @@ template <class Function> CommandHandler withLine(Function function) {
     };
 }
 
+// Adapts a tween handler: it returns the duration the line may wait for.
+template <class Function> CommandHandler withDuration(Function function) {
+    return [function](const CommandCall& call) {
+        return CommandResult::Duration(function(call.tokens, call.synchronous));
+    };
+}
+
 } // namespace
 
 // The one table from command to handler. Commands whose handler is still to come stay unbound and are
@@ -38,6 +45,15 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"bg", withoutResult(CmdHandlers::ExecuteBg));
     bindHandler(L"cg", withoutResult(CmdHandlers::ExecuteCg));
     bindHandler(L"layer", withoutResult([](const TokenList& tokens) { CmdHandlers::ExecuteLayer(tokens); }));
+    bindHandler(L"move", withDuration(CmdHandlers::ExecuteMove));
+    bindHandler(L"rotate", withDuration(CmdHandlers::ExecuteRotate));
+    bindHandler(L"zoom", withDuration(CmdHandlers::ExecuteZoom));
+    bindHandler(L"alpha", withDuration(CmdHandlers::ExecuteAlpha));
+    bindHandler(L"rgb", withDuration(CmdHandlers::ExecuteRgb));
+    bindHandler(L"fadein", withDuration(CmdHandlers::ExecuteFadein));
+    bindHandler(L"fadeout", withDuration(CmdHandlers::ExecuteFadeout));
+    bindHandler(L"loop", withoutResult(CmdHandlers::ExecuteLoop));
+    bindHandler(L"loopEnd", withoutResult(CmdHandlers::ExecuteLoopEnd));
     bindHandler(L"jump", withLine(CmdHandlers::ExecuteJumpCmd));
     bindHandler(L"finaljump", withLine(CmdHandlers::ExecuteFinalJump));
     bindHandler(L"checkScriptIndex", withoutResult(CmdHandlers::ExecuteCheckParserIndex));

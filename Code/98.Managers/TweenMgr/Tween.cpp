@@ -10,11 +10,16 @@ namespace {
 
 constexpr int kEasingKinds = 19;
 
-int currentParserIndex() {
+std::shared_ptr<Parser> currentParser() {
     if (!ParserMgr::HasInstance() || ParserMgr::GetInstance()->getParserCount() == 0) {
-        return -1;
+        return nullptr;
     }
-    return ParserMgr::GetInstance()->CurParser()->GetParserIndex();
+    return ParserMgr::GetInstance()->CurParser();
+}
+
+int currentParserIndex() {
+    auto parser = currentParser();
+    return parser ? parser->GetParserIndex() : -1;
 }
 
 } // namespace
@@ -23,7 +28,19 @@ Tween::Tween(TweenType type, int easing, Clock::time_point startTime, double dur
              bool removeAtZeroAlpha)
     : m_type(type), m_easing(static_cast<std::uint8_t>(easing == kEasingKinds + 1 ? 1 : easing)),
       m_parserIndex(currentParserIndex()), m_sync(sync), m_startTime(startTime), m_duration(durationMs),
-      m_removeAtZeroAlpha(removeAtZeroAlpha) {}
+      m_removeAtZeroAlpha(removeAtZeroAlpha) {
+    if (!sync) {
+        return;
+    }
+    if (auto parser = currentParser()) {
+        m_waitParser = parser;
+        m_waitSerial = parser->getSyncSerial();
+    }
+}
+
+bool Tween::belongsToWait(const Parser& parser, std::uint64_t serial) const {
+    return m_sync && m_waitSerial == serial && m_waitParser.lock().get() == &parser;
+}
 
 const Tween::Values& Tween::getInitVals(bool saved) const {
     return saved && !m_savedInitVals.empty() ? m_savedInitVals : m_initVals;

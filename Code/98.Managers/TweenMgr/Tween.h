@@ -2,10 +2,13 @@
 // One animation of one entity: a plain value record that the entity keeps in its per-line tween history.
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kst {
+
+class Parser;
 
 enum class TweenType : std::uint8_t {
     Colour = 0, // red, green, blue, alpha
@@ -22,7 +25,8 @@ public:
     using Values = std::vector<float>;
 
     Tween() = default;
-    // The parser index is taken from the parser that is current now.
+    // The parser index is taken from the parser that is current now; a synchronous tween also belongs to
+    // the wait of the line that parser is running.
     Tween(TweenType type, int easing, Clock::time_point startTime, double durationMs, bool sync,
           bool removeAtZeroAlpha);
 
@@ -43,6 +47,10 @@ public:
     int getEasing() const { return m_easing; }
     int getParserIndex() const { return m_parserIndex; }
     bool isSync() const { return m_sync; }
+    // Whether finishing this tween ends the wait that this parser's synchronous line `serial` began.
+    bool belongsToWait(const Parser& parser, std::uint64_t serial) const;
+    const std::weak_ptr<Parser>& getWaitParser() const { return m_waitParser; }
+    std::uint64_t getWaitSerial() const { return m_waitSerial; }
     Clock::time_point getStartTime() const { return m_startTime; }
     void setStartTime(Clock::time_point startTime) { m_startTime = startTime; }
     double getDuration() const { return m_duration; }
@@ -59,6 +67,9 @@ private:
     std::uint8_t m_easing = 1;
     int m_parserIndex = -1;
     bool m_sync = false;
+    // The stack index is reused by the next sub-script; the parser itself and its line serial are not.
+    std::weak_ptr<Parser> m_waitParser;
+    std::uint64_t m_waitSerial = 0;
     Clock::time_point m_startTime{};
     double m_duration = 0.0; // ms; 0 applies the end values at once, -1 is cancelled
     Values m_savedInitVals;

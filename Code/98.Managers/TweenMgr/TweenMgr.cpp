@@ -1,14 +1,17 @@
 #include "98.Managers/TweenMgr/TweenMgr.h"
 
 #include <chrono>
+#include <cmath>
 
 #include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Transform.hpp>
 
 #include "80.Obj/Entity/NCamera.h"
 #include "80.Obj/Entity/NEntity.h"
 #include "80.Obj/Sprite/sSprite.h"
+#include "80.Obj/Text/NTextbox.h"
 #include "98.Managers/LogMgr/LogMgr.h"
-#include "98.Managers/TweenMgr/Tween.h"
+#include "98.Managers/ParserMgr/ParserMgr.h"
 #include "Core.h"
 #include "NovelState.h"
 #include "Resources/ShaderMgr.h"
@@ -30,6 +33,10 @@ bool skippingText() {
 
 bool isImageTransition(const std::wstring& shader) {
     return shader == L"qv_imageTransition" || shader == L"qv_imageTransition_alpha";
+}
+
+bool isTextbox(const NEntity& entity) {
+    return entity.getType() == NType::TEXTBOX || entity.getType() == NType::SYS_BACKLOG_TEXTBOX;
 }
 
 // Whether the run that has just ended was the tween's last; restarts or turns the loop on the way.
@@ -60,6 +67,22 @@ bool endRun(Tween& tween, float& elapsed) {
     return finished;
 }
 
+// Only the wait that the tween's own line began ends: a sub-script pushed later at the same stack index
+// has a wait of its own.
+void releaseSyncWait(const Tween& tween, float elapsed) {
+    if (!tween.isSync()) {
+        return;
+    }
+    auto parser = tween.getWaitParser().lock();
+    if (!parser || parser->isRemovedFromStack() || !tween.belongsToWait(*parser, parser->getSyncSerial()) ||
+        parser->getParserState() != ParserState::WAIT_CMDFIN) {
+        return;
+    }
+    LogMgr::GetInstance()->Print(L"[AutoContScript_ifNeeded] SYNC_EXEC COMPLETE. duration:%fms \n",
+                                 static_cast<double>(elapsed));
+    parser->setParserState(ParserState::PARSE_CONT);
+}
+
 } // namespace
 
 CTweenMgr* CTweenMgr::GetInstance() {
@@ -70,13 +93,15 @@ bool CTweenMgr::execTween(NEntity* entity, Tween& tween, int key) {
     if (!entity) {
         return true;
     }
+    if (tween.getDuration() < 0.0) {
+        // A cancelled tween is never applied; kept, it would hold up waits and be saved as running.
+        return true;
+    }
     auto elapsedMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(Tween::Clock::now() - tween.getStartTime());
     float elapsed = static_cast<float>(elapsedMs.count());
-    if (tween.getDuration() < 0.0) {
-        return false; // cancelled: never applied, never finished
-    }
     bool finished = elapsed >= tween.getDuration() && endRun(tween, elapsed);
+    applyTween(entity, tween, elapsed);
     if (tween.getLoopType() == kNoLoop && skippingText()) {
         finished = true;
     }
@@ -87,6 +112,7 @@ bool CTweenMgr::execTween(NEntity* entity, Tween& tween, int key) {
         L"[CTweenMgr::execTween] fin. name:%s, wanted-duration:%fms, real-duration:%fms, "
         L"tween-triggerLine:%i \n",
         entity->getName(), tween.getDuration(), static_cast<double>(elapsed), key);
+    releaseSyncWait(tween, elapsed);
     if (tween.getType() == TweenType::Shader) {
         finishShaderTransition(entity);
     }
@@ -118,7 +144,17 @@ void CTweenMgr::finishShaderTransition(NEntity* entity) {
 }
 
 sf::Transformable* CTweenMgr::getTransformable(NEntity* entity) {
-    return entity ? entity->getCurActiveEntity() : nullptr;
+    if (!entity) {
+        return nullptr;
+    }
+    if (isTextbox(*entity)) {
+        auto* textbox = dynamic_cast<NTextbox*>(entity);
+        if (!textbox || textbox->getTextStates().empty()) {
+            return nullptr;
+        }
+        return textbox->getCurActiveSText();
+    }
+    return entity->getCurActiveEntity();
 }
 
 sf::Transformable* CTweenMgr::pushGetTransformable(NEntity* entity) {
@@ -129,6 +165,18 @@ sf::Transformable* CTweenMgr::pushGetTransformable(NEntity* entity) {
     if (auto* camera = dynamic_cast<NCamera*>(entity)) {
         return &camera->pushNewState(line);
     }
+    if (entity->getType() == NType::TEXTBOX) {
+        auto* textbox = dynamic_cast<NTextbox*>(entity);
+        if (!textbox) {
+            return nullptr;
+        }
+        sTextbox* state = textbox->pushNewSText(line, false);
+        if (const auto& skin = state->getSkin()) {
+            // States of different lines must not move one shared skin.
+            state->setSkin(std::make_shared<sSprite>(*skin));
+        }
+        return state;
+    }
     return entity->pushGetNewActiveEntity(line);
 }
 
@@ -136,16 +184,19 @@ void CTweenMgr::setOriginKeepPosition(sf::Transformable* transformable, sf::Vect
     if (!transformable) {
         return;
     }
-    sf::Vector2f shift = point - transformable->getOrigin();
-    sf::Vector2f scale = transformable->getScale();
+    const sf::Vector2f shift = point - transformable->getOrigin();
+    const sf::Vector2f scale = transformable->getScale();
+    // The origin's local shift lands on screen scaled and rotated; the position follows it there.
+    sf::Transform rotation;
+    rotation.rotate(transformable->getRotation());
+    const sf::Vector2f onScreen = rotation.transformPoint(shift.x * scale.x, shift.y * scale.y);
     transformable->setOrigin(point);
-    transformable->move(shift.x * scale.x, shift.y * scale.y);
+    transformable->move(onScreen);
 }
 
 std::vector<sf::Transformable*> CTweenMgr::centreOrigin(NEntity* entity) {
     std::vector<sf::Transformable*> changed;
-    sSprite* state = entity ? entity->getCurActiveEntity() : nullptr;
-    if (!state) {
+    if (!entity) {
         return changed;
     }
     sf::Vector2f size;
@@ -154,15 +205,57 @@ std::vector<sf::Transformable*> CTweenMgr::centreOrigin(NEntity* entity) {
             return changed;
         }
         size = Core::pRenderWindow->getView().getSize();
-    } else {
+        changed.push_back(entity->getCurActiveEntity());
+    } else if (entity->getType() == NType::TEXTBOX) {
+        auto* textbox = dynamic_cast<NTextbox*>(entity);
+        if (!textbox || textbox->getTextStates().empty()) {
+            return changed;
+        }
+        sTextbox* state = textbox->getCurActiveSText();
+        changed.push_back(state);
+        if (const auto& skin = state->getSkin()) {
+            sf::IntRect rect = skin->getTextureRect();
+            size = sf::Vector2f(static_cast<float>(rect.width), static_cast<float>(rect.height));
+            changed.push_back(skin.get());
+        } else {
+            sf::FloatRect bounds = textbox->getGlobalBounds();
+            size = sf::Vector2f(bounds.width, bounds.height);
+        }
+    } else if (sSprite* state = entity->getCurActiveEntity()) {
         sf::IntRect rect = state->getTextureRect();
         size = sf::Vector2f(static_cast<float>(rect.width), static_cast<float>(rect.height));
+        changed.push_back(state);
     }
-    float width = static_cast<float>(static_cast<int>(size.x));
-    float height = static_cast<float>(static_cast<int>(size.y));
-    setOriginKeepPosition(state, sf::Vector2f(width / 2.0f, height / 2.0f));
-    changed.push_back(state);
+    const sf::Vector2f centre(static_cast<float>(static_cast<int>(size.x)) / 2.0f,
+                              static_cast<float>(static_cast<int>(size.y)) / 2.0f);
+    for (auto* transformable : changed) {
+        setOriginKeepPosition(transformable, centre);
+    }
     return changed;
+}
+
+void CTweenMgr::setEntityValues(NEntity* entity, TweenType type, const Tween::Values& values) {
+    if (!entity) {
+        return;
+    }
+    sf::Transformable* transformable = getTransformable(entity);
+    auto channel = [&values](std::size_t i) {
+        return static_cast<sf::Uint8>(static_cast<int>(values[i]));
+    };
+    if (type == TweenType::Colour && values.size() == 4) {
+        entity->setColor(sf::Color(channel(0), channel(1), channel(2), channel(3)));
+    } else if (type == TweenType::Move && values.size() == 2 && transformable) {
+        transformable->setPosition(values[0], values[1]);
+    } else if (type == TweenType::Rotate && values.size() == 1 && transformable) {
+        transformable->setRotation(values[0]);
+    } else if (type == TweenType::Zoom && values.size() == 2 && transformable) {
+        transformable->setScale(values[0] / 100.0f, values[1] / 100.0f);
+    } else if (type != TweenType::Colour && type != TweenType::Move && type != TweenType::Rotate &&
+               type != TweenType::Zoom) {
+        LogMgr::GetInstance()->Print(L"\nERROR. SHOULD NOT HAVE BEEN REACHED! \n\n");
+        return;
+    }
+    Core::markFrameChanged();
 }
 
 } // namespace kst

@@ -1,0 +1,161 @@
+// One step of a tween: the eased values put onto the entity's colour or transformable.
+#include <algorithm>
+#include <cmath>
+
+#include <SFML/Graphics/Transformable.hpp>
+
+#include "80.Obj/Entity/NEntity.h"
+#include "80.Obj/Sprite/sSprite.h"
+#include "80.Obj/Text/NTextbox.h"
+#include "98.Managers/LogMgr/LogMgr.h"
+#include "98.Managers/TweenMgr/TweenMgr.h"
+#include "Core.h"
+#include "NovelState.h"
+
+namespace kst {
+
+namespace {
+
+constexpr const char kTweenSource[] = "Code\\98.Managers\\TweenMgr\\Tween";
+constexpr float kUntouched = -2.0f;
+constexpr int kReverseLoop = 2;
+constexpr std::size_t kAlpha = 3;
+
+bool skippingText() {
+    auto* sysVars = Core::SysVars();
+    return sysVars && sysVars->TextReadMethod == 2;
+}
+
+bool hasSizes(const Tween& tween, std::size_t size) {
+    return tween.getInitVals(false).size() == size && tween.getDestVals().size() == size;
+}
+
+float eased(const Tween& tween, std::size_t i, double timeMs) {
+    const double start = tween.getInitVals(false)[i];
+    const double change = tween.getDestVals()[i] - start;
+    return static_cast<float>(
+        CTweenMgr::easeValue(tween.getEasing(), timeMs, start, change, tween.getDuration()));
+}
+
+// Easing curves that overshoot must not wrap a channel round to its other end: that would flash.
+sf::Uint8 toChannel(float value) {
+    return static_cast<sf::Uint8>(std::clamp(static_cast<int>(std::trunc(value)), 0, 255));
+}
+
+// The letters sit where the layout put them on whole pixels; they follow the box by whole pixels, so
+// that neither fractions nor the rounding of many small steps accumulate.
+void carryTextbox(NEntity& entity, sf::Vector2f from, sf::Vector2f to) {
+    auto* textbox = dynamic_cast<NTextbox*>(&entity);
+    if (!textbox) {
+        return;
+    }
+    const sf::Vector2f letters(std::floor(to.x) - std::floor(from.x), std::floor(to.y) - std::floor(from.y));
+    if (letters.x != 0.0f || letters.y != 0.0f) {
+        textbox->moveLetters(letters);
+    }
+    if (const auto& skin = textbox->getCurActiveSText()->getSkin()) {
+        skin->move(to - from);
+    }
+}
+
+} // namespace
+
+void CTweenMgr::applyTween(NEntity* entity, const Tween& tween, double timeMs) {
+    if (!entity) {
+        return;
+    }
+    if (skippingText()) {
+        timeMs = tween.getDuration();
+    }
+    switch (tween.getType()) {
+    case TweenType::Move: {
+        if (!hasSizes(tween, 2)) {
+            ReportFailedCheck("initVals.size() == 2 && destVals.size() == 2", kTweenSource, 436,
+                              "applyTween_Move");
+            return;
+        }
+        sf::Transformable* transformable = getTransformable(entity);
+        if (!transformable) {
+            return;
+        }
+        const sf::Vector2f from = transformable->getPosition();
+        sf::Vector2f to = from;
+        const auto& start = tween.getInitVals(false);
+        const auto& dest = tween.getDestVals();
+        if (start[0] != dest[0]) {
+            to.x = eased(tween, 0, timeMs);
+        }
+        if (start[1] != dest[1]) {
+            to.y = eased(tween, 1, timeMs);
+        }
+        transformable->setPosition(to);
+        if (entity->getType() == NType::TEXTBOX || entity->getType() == NType::SYS_BACKLOG_TEXTBOX) {
+            carryTextbox(*entity, from, to);
+        }
+        break;
+    }
+    case TweenType::Colour: {
+        if (!hasSizes(tween, 4)) {
+            ReportFailedCheck("initVals.size() == 4 && destVals.size() == 4", kTweenSource, 469,
+                              "applyTween_Colour");
+            return;
+        }
+        sf::Color colour = entity->getColor();
+        sf::Uint8* channels[4] = {&colour.r, &colour.g, &colour.b, &colour.a};
+        const auto& start = tween.getInitVals(false);
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (start[i] != kUntouched) {
+                *channels[i] = toChannel(eased(tween, i, timeMs));
+            }
+        }
+        entity->setColor(colour);
+        if (entity->getType() == NType::TEXTBOX && tween.removesAtZeroAlpha() &&
+            tween.getDestVals()[kAlpha] == 0.0f && colour.a == 0) {
+            if (auto* textbox = dynamic_cast<NTextbox*>(entity)) {
+                textbox->PushNewText(L"", false);
+            }
+        }
+        break;
+    }
+    case TweenType::Rotate: {
+        if (!hasSizes(tween, 1)) {
+            ReportFailedCheck("initVals.size() == 1 && destVals.size() == 1", kTweenSource, 532,
+                              "applyTween_Rotate");
+            return;
+        }
+        if (sf::Transformable* transformable = getTransformable(entity)) {
+            transformable->setRotation(eased(tween, 0, timeMs));
+        }
+        break;
+    }
+    case TweenType::Zoom: {
+        const auto& start = tween.getInitVals(false);
+        const auto& dest = tween.getDestVals();
+        if (start.size() > 2 || dest.size() > 2) {
+            ReportFailedCheck("initVals.size() <= 2 && destVals.size() <= 2", kTweenSource, 550,
+                              "applyTween_Zoom");
+            return;
+        }
+        sf::Transformable* transformable = getTransformable(entity);
+        if (!hasSizes(tween, 2) || !transformable) {
+            return;
+        }
+        if (tween.getDuration() != 0.0) {
+            transformable->setScale(eased(tween, 0, timeMs) / 100.0f, eased(tween, 1, timeMs) / 100.0f);
+        } else {
+            const auto& shown = tween.getLoopType() == kReverseLoop ? start : dest;
+            transformable->setScale(shown[0] / 100.0f, shown[1] / 100.0f);
+        }
+        break;
+    }
+    case TweenType::Shader:
+        return;
+    default:
+        LogMgr::GetInstance()->Print(L"[CTweenMgr::applyTween] WARNING. TweenType:%i is not handled \n",
+                                     static_cast<int>(tween.getType()));
+        return;
+    }
+    Core::markFrameChanged();
+}
+
+} // namespace kst
