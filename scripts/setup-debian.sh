@@ -8,7 +8,7 @@ packages=(
   libsfml-dev libfreetype-dev liblua5.3-dev libpugixml-dev libfmt-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libzip-dev liblzma-dev zlib1g-dev libbz2-dev libboost-regex-dev
-  libx11-dev libxrandr-dev libgl-dev libgl1-mesa-dri mesa-utils
+  libx11-dev libxrandr-dev libxcomposite-dev libgl-dev libgl1-mesa-dri mesa-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool 7zip imagemagick sox ffmpeg
   fonts-dejavu-core fonts-ipafont-gothic fonts-ipafont-mincho

@@ -37,3 +37,19 @@ KST_EXPORT const wchar_t* getKey();
 // Writes the password and two zero characters; the buffer must hold 27 characters. Returns 26.
 KST_EXPORT int fillKey(wchar_t* buffer);
 KST_EXPORT bool compressQVDAT(const wchar_t* path);
+
+// ---- the editor's particle preview ----
+// A child window of parent showing one particle emitter; 0 when it cannot be made or while a render
+// window or game state exists. The host maps the window.
+KST_EXPORT KstWindowHandle CreateRenderWindow_ParticleSys(KstInstanceHandle instance, KstWindowHandle parent,
+                                                          int width, int height);
+// One preview frame, drawn at every call.
+KST_EXPORT void UpdateRenderWindow_ParticleSys();
+// Ends the preview's engine; DestroyRenderWindow then releases the window.
+KST_EXPORT void DestroyRenderWindow_ParticleSys();
+// A new emitter: its texture (a name under "Particles/" or an absolute path), the particle count
+// (0-10,000), a reserved value, the lifetime range in ms, the centre and the half-size of the spawn area,
+// and a reserved pair.
+KST_EXPORT void SetParticleInfo(const wchar_t* texture, int maxCount, int reserved, int lifeMinMs,
+                                int lifeMaxMs, int centreX, int centreY, int spreadX, int spreadY, int thirdX,
+                                int thirdY);
