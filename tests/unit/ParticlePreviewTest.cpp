@@ -134,7 +134,10 @@ TEST_F(ParticlePreviewTest, DestroyReleasesTheEmittersTextureBeforeTheEngineClos
     std::weak_ptr<Texture> texture = ParticlePreview::GetInstance()->particle()->getTexture();
     ASSERT_FALSE(texture.expired());
 
+    testing::internal::CaptureStderr();
     DestroyRenderWindow_ParticleSys();
+    // Closing an engine without a script is no failed check (each one is a modal box).
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("FAILED CHECK"), std::string::npos);
     EXPECT_FALSE(ParticlePreview::GetInstance()->particle());
     EXPECT_TRUE(texture.expired());
     EXPECT_FALSE(Core::texturePool);
