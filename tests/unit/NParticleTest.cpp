@@ -7,8 +7,6 @@
 #include <climits>
 #include <filesystem>
 
-#include <SFML/Graphics/Texture.hpp>
-
 #include "80.Obj/Particle/NParticle.h"
 #include "Resources/Texture.h"
 #include "unit/EntityFixture.h"
@@ -38,10 +36,7 @@ protected:
 
     // Every pixel of the window's picture is black.
     static bool windowIsBlack() {
-        sf::Texture frame;
-        frame.create(Core::pRenderWindow->getSize().x, Core::pRenderWindow->getSize().y);
-        frame.update(*Core::pRenderWindow);
-        const sf::Image image = frame.copyToImage();
+        const sf::Image image = windowPicture();
         for (unsigned y = 0; y < image.getSize().y; ++y) {
             for (unsigned x = 0; x < image.getSize().x; ++x) {
                 if (image.getPixel(x, y) != sf::Color::Black) {
@@ -240,10 +235,7 @@ TEST_F(NParticleTest, DrawsEachParticleAtItsPlaceAndNothingWithCountZero) {
     Core::pRenderWindow->clear(sf::Color::Black);
     one.Update();
     one.Draw(0);
-    sf::Texture frame;
-    frame.create(64, 64);
-    frame.update(*Core::pRenderWindow);
-    const sf::Image image = frame.copyToImage();
+    const sf::Image image = windowPicture();
     EXPECT_EQ(image.getPixel(20, 30), sf::Color::Red);
     EXPECT_EQ(image.getPixel(27, 37), sf::Color::Red);
     EXPECT_EQ(image.getPixel(28, 30), sf::Color::Black);
