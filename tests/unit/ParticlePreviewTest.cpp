@@ -157,6 +157,15 @@ TEST_F(ParticlePreviewTest, NoPreviewWhileAGameStateOutlivesItsWindow) {
     EXPECT_EQ(openPreview(), 0u);
     EXPECT_EQ(Core::NovelStateCount(), 1);
     EXPECT_FALSE(Core::pRenderWindow);
+
+    // Closed properly at last, the engine makes room for the preview.
+    ASSERT_NE(
+        CreateRenderWindow(nullptr, hostHandle(), kWidth, kHeight, L"Tale", L"main.txt", L"", L"editor", 1),
+        0u);
+    CloseCore();
+    DestroyRenderWindow();
+    EXPECT_NE(openPreview(), 0u);
+    EXPECT_EQ(Core::NovelStateCount(), 1);
 }
 
 TEST_F(ParticlePreviewTest, WithoutAPreviewTheOtherExportsDoNothing) {
