@@ -35,10 +35,9 @@ public:
     void setEmitter(int maxCount, int reserved, int lifetimeMinMs, int lifetimeMaxMs, sf::Vector2i centre,
                     sf::Vector2i spread, sf::Vector2i third);
 
-    // The two halves of an update, apart for the benchmark.
-    // Returns how many were added.
+    // The two halves of an update, apart so that each can be measured. Each returns how many particles
+    // it added or removed.
     std::size_t spawnParticles(Clock::time_point now);
-    // Returns how many were removed.
     std::size_t removeExpired(Clock::time_point now);
 
     const std::list<sParticle>& getParticles() const { return m_particles; }
