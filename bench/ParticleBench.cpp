@@ -11,13 +11,17 @@
 //
 // "objmgr_frame_us" is a frame of as many 64x64 sprites of one texture, at the same places, through
 // CObjMgr::UpdateEntities and CObjMgr::DrawEntities with the same clearing and presenting (the frame of
-// ObjMgrBench, without parents). Goal: "ratio_to_objmgr" = full_frame_us / objmgr_frame_us at most
-// "goal_ratio" 1.2, and "engine_ns_per_particle" about the same at both counts (linear in the count).
+// ObjMgrBench, without parents), run after each preview frame so that both meet the same load;
+// "engine_ratio_to_objmgr" compares the engine's own parts (spawn, update and draw against the object
+// manager's update and draw), which the driver's rasterising does not blur. Goal:
+// "ratio_to_objmgr" = full_frame_us / objmgr_frame_us at most "goal_ratio" 1.2, and "engine_ns_per_particle"
+// about the same at both counts (linear in the count). The draw calls queue work for the rasteriser and
+// wait when its queue is full, so past a few thousand sprites the draw grows faster than the count:
+// "objmgr_engine_ns_per_sprite" shows the same for the object manager's sprites.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -73,57 +77,23 @@ public:
         glFinish();
     }
 
-    // A frame of `count` sprites through the object manager, measured once per count.
-    double objMgrFrameMicroseconds(int count) {
-        auto known = m_objMgrFrames.find(count);
-        if (known != m_objMgrFrames.end()) {
-            return known->second;
-        }
-        populateSprites(count);
-        auto* objects = kst::CObjMgr::GetInstance();
-        auto& window = *kst::Core::pRenderWindow;
-        constexpr int kWarmUp = 3;
-        constexpr int kFrames = 20;
+    // A frame of the registry's sprites through the object manager: its whole time, and the object
+    // manager's own part of it (update and draw).
+    struct FrameTimes {
         double total = 0.0;
-        for (int frame = 0; frame < kWarmUp + kFrames; ++frame) {
-            const auto start = Clock::now();
-            objects->UpdateEntities();
-            window.clear();
-            objects->DrawEntities();
-            endFrame();
-            if (frame >= kWarmUp) {
-                total += microsecondsSince(start);
-            }
-        }
-        kst::CObjMgr::GetInstance()->RemoveEntities();
-        return m_objMgrFrames[count] = total / kFrames;
-    }
-
-private:
-    PreviewScene() {
-        if (std::getenv("DISPLAY") == nullptr) {
-            return;
-        }
-        kst::Core::pRenderWindow =
-            std::make_unique<sf::RenderWindow>(sf::VideoMode(kWidth, kHeight), "particle bench");
-        kst::Core::pRenderWindow->setVerticalSyncEnabled(false);
-        kst::Core::InitPreviewNovelState();
-        kst::Core::CoreVars()->gameMode = false;
-        kst::ParserMgr::GetInstance()->CreateMainParser(L"main.txt", L"");
-        sf::Image image;
-        image.create(kSpriteSize, kSpriteSize, sf::Color(200, 120, 40));
-        m_spriteTexture = std::make_shared<kst::Texture>();
-        m_spriteTexture->loadFromImage(image);
-        m_folder =
-            std::filesystem::temp_directory_path() / ("kestrin-particle-bench-" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_folder);
-        const auto path = m_folder / "spark.png";
-        image.saveToFile(path.string());
-        m_texturePath = path.wstring();
-    }
-    ~PreviewScene() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
+        double engine = 0.0;
+    };
+    static FrameTimes objMgrFrame() {
+        auto* objects = kst::CObjMgr::GetInstance();
+        const auto start = Clock::now();
+        objects->UpdateEntities();
+        const double update = microsecondsSince(start);
+        kst::Core::pRenderWindow->clear();
+        const auto drawStart = Clock::now();
+        objects->DrawEntities();
+        const double draw = microsecondsSince(drawStart);
+        endFrame();
+        return {microsecondsSince(start), update + draw};
     }
 
     // Placed as ObjMgrBench places its sprites, which is where an emitter with the window's centre and
@@ -142,10 +112,39 @@ private:
         }
     }
 
+private:
+    PreviewScene() {
+        if (std::getenv("DISPLAY") == nullptr) {
+            return;
+        }
+        kst::Core::pRenderWindow =
+            std::make_unique<sf::RenderWindow>(sf::VideoMode(kWidth, kHeight), "particle bench");
+        kst::Core::pRenderWindow->setVerticalSyncEnabled(false);
+        kst::Core::InitPreviewNovelState();
+        kst::Core::CoreVars()->gameMode = false;
+        kst::ParserMgr::GetInstance()->CreateMainParser(L"main.txt", L"");
+        sf::Image image;
+        image.create(kSpriteSize, kSpriteSize, sf::Color(200, 120, 40));
+        m_spriteTexture = std::make_shared<kst::Texture>();
+        m_spriteTexture->loadFromImage(image);
+        // Smoothed, as the pool gives its pictures by default and as the emitter's picture is: filtering
+        // costs the rasteriser more than the draw calls do.
+        m_spriteTexture->setSmooth(true);
+        m_folder =
+            std::filesystem::temp_directory_path() / ("kestrin-particle-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_folder);
+        const auto path = m_folder / "spark.png";
+        image.saveToFile(path.string());
+        m_texturePath = path.wstring();
+    }
+    ~PreviewScene() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
     std::shared_ptr<kst::Texture> m_spriteTexture;
     std::filesystem::path m_folder;
     std::wstring m_texturePath;
-    std::map<int, double> m_objMgrFrames;
 };
 
 void BM_PreviewFrame(benchmark::State& state) {
@@ -156,7 +155,7 @@ void BM_PreviewFrame(benchmark::State& state) {
     }
     const int count = static_cast<int>(state.range(0));
     const int lifetimeMs = static_cast<int>(state.range(1));
-    const double objMgrFrame = scene.objMgrFrameMicroseconds(count);
+    scene.populateSprites(count);
 
     kst::NParticle emitter(L"", 0);
     if (!emitter.setTexture(scene.texturePath())) {
@@ -169,39 +168,52 @@ void BM_PreviewFrame(benchmark::State& state) {
     auto now = Clock::now();
     emitter.spawnParticles(now); // a running preview: its particles are there before the frame
 
-    double spawn = 0.0, update = 0.0, draw = 0.0, total = 0.0, fullFrames = 0.0, fullTotal = 0.0;
+    double spawn = 0.0, update = 0.0, draw = 0.0, total = 0.0;
+    double fullFrames = 0.0, fullTotal = 0.0, fullEngine = 0.0, objMgrTotal = 0.0, objMgrEngine = 0.0;
     for (auto _ : state) {
         now += kFrameStep;
         const auto start = Clock::now();
         scene.beginFrame();
         const auto spawnStart = Clock::now();
         emitter.spawnParticles(now);
-        spawn += microsecondsSince(spawnStart);
+        const double spawnTime = microsecondsSince(spawnStart);
         const auto updateStart = Clock::now();
         emitter.removeExpired(now);
-        update += microsecondsSince(updateStart);
+        const double updateTime = microsecondsSince(updateStart);
         const bool full = emitter.getParticles().size() == static_cast<std::size_t>(count);
         const auto drawStart = Clock::now();
         emitter.Draw(0);
-        draw += microsecondsSince(drawStart);
+        const double drawTime = microsecondsSince(drawStart);
         PreviewScene::endFrame();
         const double frame = microsecondsSince(start);
+        spawn += spawnTime;
+        update += updateTime;
+        draw += drawTime;
         total += frame;
         if (full) {
-            fullTotal += frame;
             fullFrames += 1.0;
+            fullTotal += frame;
+            fullEngine += spawnTime + updateTime + drawTime;
         }
+        // Right after, so that both frames meet the same load on the machine.
+        const PreviewScene::FrameTimes objMgr = PreviewScene::objMgrFrame();
+        objMgrTotal += objMgr.total;
+        objMgrEngine += objMgr.engine;
     }
+    kst::CObjMgr::GetInstance()->RemoveEntities();
     const double frames = static_cast<double>(state.iterations());
     const double fullFrame = fullFrames > 0.0 ? fullTotal / fullFrames : 0.0;
+    const double fullFrameEngine = fullFrames > 0.0 ? fullEngine / fullFrames : 0.0;
     state.counters["spawn_us"] = spawn / frames;
     state.counters["update_us"] = update / frames;
     state.counters["draw_us"] = draw / frames;
     state.counters["total_us"] = total / frames;
     state.counters["full_frame_us"] = fullFrame;
     state.counters["engine_ns_per_particle"] = (spawn + update + draw) * 1000.0 / frames / count;
-    state.counters["objmgr_frame_us"] = objMgrFrame;
-    state.counters["ratio_to_objmgr"] = fullFrame / objMgrFrame;
+    state.counters["objmgr_frame_us"] = objMgrTotal / frames;
+    state.counters["ratio_to_objmgr"] = fullFrame / (objMgrTotal / frames);
+    state.counters["engine_ratio_to_objmgr"] = fullFrameEngine / (objMgrEngine / frames);
+    state.counters["objmgr_engine_ns_per_sprite"] = objMgrEngine * 1000.0 / frames / count;
     state.counters["goal_ratio"] = kGoalRatio;
 }
 
