@@ -121,7 +121,6 @@ private:
             std::make_unique<sf::RenderWindow>(sf::VideoMode(kWidth, kHeight), "particle bench");
         kst::Core::pRenderWindow->setVerticalSyncEnabled(false);
         kst::Core::InitPreviewNovelState();
-        kst::Core::CoreVars()->gameMode = false;
         kst::ParserMgr::GetInstance()->CreateMainParser(L"main.txt", L"");
         sf::Image image;
         image.create(kSpriteSize, kSpriteSize, sf::Color(200, 120, 40));
@@ -155,6 +154,9 @@ void BM_PreviewFrame(benchmark::State& state) {
     }
     const int count = static_cast<int>(state.range(0));
     const int lifetimeMs = static_cast<int>(state.range(1));
+    // The preview's editor state, whatever mode a benchmark before this one left.
+    kst::Core::CoreVars()->gameMode = false;
+    kst::Core::CoreVars()->isApplication = false;
     scene.populateSprites(count);
 
     kst::NParticle emitter(L"", 0);
