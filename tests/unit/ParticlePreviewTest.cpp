@@ -168,6 +168,19 @@ TEST_F(ParticlePreviewTest, NoPreviewWhileAGameStateOutlivesItsWindow) {
     EXPECT_EQ(Core::NovelStateCount(), 1);
 }
 
+TEST_F(ParticlePreviewTest, AChildWindowThatCannotBeMadeIsReportedAndLeavesNoState) {
+    openHost();
+    // An id of the host connection's own range that it never gave out: no window has it.
+    const KstWindowHandle noWindow = hostHandle() + 0x100000;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CreateRenderWindow_ParticleSys(nullptr, noWindow, kWidth, kHeight), 0u);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("ERROR creating render window!"),
+              std::string::npos);
+    EXPECT_FALSE(Core::pRenderWindow);
+    EXPECT_EQ(Core::NovelStateCount(), 0);
+    EXPECT_NE(openPreview(), 0u); // the editor may try again
+}
+
 TEST_F(ParticlePreviewTest, WithoutAPreviewTheOtherExportsDoNothing) {
     SetParticleInfo(L"red.png", 5, 0, 1000, 1000, 10, 10, 0, 0, 0, 0);
     UpdateRenderWindow_ParticleSys();
