@@ -239,8 +239,10 @@ void Core::CloseEngine() {
     LogMgr::GetInstance()->Print(L"\nCloseEngine \n");
     ClearLineFunctions();
     ActivateRenderWindow();
-    if (auto main = ParserMgr::GetInstance()->MainParser()) {
-        main->SaveCurReadlineTracker();
+    // The particle preview runs without any parser.
+    auto* parsers = ParserMgr::GetInstance();
+    if (parsers->getParserCount() > 0) {
+        parsers->MainParser()->SaveCurReadlineTracker();
     }
     m_NovelStates.clear();
     CObjMgr::CloseInstance();

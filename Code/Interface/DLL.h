@@ -26,6 +26,9 @@ public:
                            const std::wstring& scriptName, const std::wstring& scriptText,
                            const std::wstring& mode, std::uint8_t windowMode);
     bool CreateChildWindow(InstanceHandle instance, WindowHandle parent, int width, int height);
+    // A new unmapped child window of `parent` at (0, 0), as every embedded render window has it; 0 (after
+    // the error box) when it cannot be made.
+    WindowHandle MakeChildWindow(InstanceHandle instance, WindowHandle parent, int width, int height);
     // Logs the context's figures; false below OpenGL 2.1.
     bool CheckOpenGL();
 

@@ -10,6 +10,7 @@
 #include "Core.h"
 #include "Interface/DLL.h"
 #include "Interface/EngineExports.h"
+#include "Interface/ParticlePreview.h"
 #include "NovelState.h"
 #include "Resources/Font.h"
 #include "Resources/HeaderConstants.h"
@@ -121,6 +122,11 @@ WindowHandle DLL::CreateRenderWindow(InstanceHandle instance, WindowHandle paren
                                      const std::wstring& scriptText, const std::wstring& mode,
                                      std::uint8_t windowMode) {
     SetupBugTrapExceptionHandler();
+    // The preview's engine state would be taken for the game's; the host destroys the preview first.
+    if (ParticlePreview::GetInstance()->isOpen()) {
+        log().Print(L"[DLL::CreateRenderWindow] WARNING. the particle preview is open: no render window \n");
+        return 0;
+    }
     bool application = mode == kApplicationMode;
     Core::CoreVars()->isApplication = application;
 
@@ -166,16 +172,23 @@ WindowHandle DLL::CreateRenderWindow(InstanceHandle instance, WindowHandle paren
     return startup().renderWindow;
 }
 
-bool DLL::CreateChildWindow(InstanceHandle /*instance*/, WindowHandle parent, int width, int height) {
+bool DLL::CreateChildWindow(InstanceHandle instance, WindowHandle parent, int width, int height) {
+    WindowHandle child = MakeChildWindow(instance, parent, width, height);
+    if (child == 0) {
+        return false;
+    }
+    startup().childWindow = child;
+    return true;
+}
+
+WindowHandle DLL::MakeChildWindow(InstanceHandle /*instance*/, WindowHandle parent, int width, int height) {
     auto child = platform::createChildWindow(parent, width, height);
     if (child == 0) {
         log().Print(L"[DLL::CreateChildWindow] ERROR creating render window! parent:%lu \n", parent);
         platform::messageBox(
             {"\nERROR", "\nERROR creating render window!", platform::MessageBoxButtons::Ok, 0});
-        return false;
     }
-    startup().childWindow = child;
-    return true;
+    return child;
 }
 
 bool DLL::CheckOpenGL() {

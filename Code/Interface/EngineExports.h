@@ -104,7 +104,8 @@ KST_EXPORT KstWindowHandle CreateRenderWindow_ParticleSys(KstInstanceHandle inst
                                                           int width, int height);
 KST_EXPORT void UpdateRenderWindow_ParticleSys(void);
 KST_EXPORT void DestroyRenderWindow_ParticleSys(void);
-KST_EXPORT void SetParticleInfo(const wchar_t* textureName, int param1, int param2, int param3, int param4,
-                                int x1, int y1, int x2, int y2, int x3, int y3);
+KST_EXPORT void SetParticleInfo(const wchar_t* texture, int maxCount, int reserved, int lifeMinMs,
+                                int lifeMaxMs, int centreX, int centreY, int spreadX, int spreadY, int thirdX,
+                                int thirdY);
 
 #endif

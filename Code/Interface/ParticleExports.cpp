@@ -1,17 +1,26 @@
-// The particle editor's preview window. Until the preview is built the exports are here so that an
-// editor finds every name: no window is made and nothing is drawn.
+// The particle editor's preview window.
 #include "Interface/EngineExports.h"
+#include "Interface/ParticlePreview.h"
 
-KST_EXPORT KstWindowHandle CreateRenderWindow_ParticleSys(KstInstanceHandle /*instance*/,
-                                                          KstWindowHandle /*parent*/, int /*width*/,
-                                                          int /*height*/) {
-    return 0;
+using namespace kst;
+
+KST_EXPORT KstWindowHandle CreateRenderWindow_ParticleSys(KstInstanceHandle instance, KstWindowHandle parent,
+                                                          int width, int height) {
+    return ParticlePreview::GetInstance()->Create(instance, parent, width, height);
 }
 
-KST_EXPORT void UpdateRenderWindow_ParticleSys() {}
+KST_EXPORT void UpdateRenderWindow_ParticleSys() {
+    ParticlePreview::GetInstance()->Update();
+}
 
-KST_EXPORT void DestroyRenderWindow_ParticleSys() {}
+KST_EXPORT void DestroyRenderWindow_ParticleSys() {
+    ParticlePreview::GetInstance()->Destroy();
+}
 
-KST_EXPORT void SetParticleInfo(const wchar_t* /*textureName*/, int /*param1*/, int /*param2*/,
-                                int /*param3*/, int /*param4*/, int /*x1*/, int /*y1*/, int /*x2*/,
-                                int /*y2*/, int /*x3*/, int /*y3*/) {}
+KST_EXPORT void SetParticleInfo(const wchar_t* texture, int maxCount, int reserved, int lifeMinMs,
+                                int lifeMaxMs, int centreX, int centreY, int spreadX, int spreadY, int thirdX,
+                                int thirdY) {
+    ParticlePreview::GetInstance()->SetParticleInfo(texture ? texture : L"", maxCount, reserved, lifeMinMs,
+                                                    lifeMaxMs, {centreX, centreY}, {spreadX, spreadY},
+                                                    {thirdX, thirdY});
+}

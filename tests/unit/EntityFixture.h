@@ -8,6 +8,7 @@
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Texture.hpp>
 
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "Core.h"
@@ -42,6 +43,14 @@ protected:
     void openWindow(unsigned width, unsigned height) {
         Core::pRenderWindow =
             std::make_unique<sf::RenderWindow>(sf::VideoMode(width, height), "kestrin test");
+    }
+
+    // What the render window shows now.
+    static sf::Image windowPicture() {
+        sf::Texture frame;
+        frame.create(Core::pRenderWindow->getSize().x, Core::pRenderWindow->getSize().y);
+        frame.update(*Core::pRenderWindow);
+        return frame.copyToImage();
     }
 
     // A one-colour picture under "Images/".
