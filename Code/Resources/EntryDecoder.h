@@ -34,7 +34,8 @@ public:
     EntryDecoder() = delete;
 
     static bool isSupportedMethod(std::uint16_t method);
-    // `bytes` already has the declared size; it is filled completely or the result says why not.
+    // `bytes` (empty) grows with the decoded data up to the declared size; it is filled to exactly that
+    // size or the result says why not.
     static ArchiveReadResult decode(const EntryFacts& entry, EntrySource& source, std::string& bytes);
 };
 

@@ -56,8 +56,9 @@ TEST_P(BaseDirectoryTest, GameFilesAreFoundFromWhereThePlayerStarts) {
 const BaseDirectoryCase kBaseDirectoryCases[] = {
     {"GameFolder", "Tale", "", L""},
     {"DllsFolder", "Tale", "Dlls", L"../"},
-    // Anywhere in the path counts, as in the player it always is the last folder.
-    {"DllsFurtherUp", "Dlls-build/Tale", "bin", L"../"},
+    // Only the last folder counts: a game that merely lies somewhere below a "Dlls" is its own base.
+    {"DllsInAFolderName", "MyDlls/Tale", "", L""},
+    {"DllsFurtherUp", "Dlls/Tale", "", L""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, BaseDirectoryTest, ::testing::ValuesIn(kBaseDirectoryCases),

@@ -46,8 +46,11 @@ std::string currentDirectory();
 bool setCurrentDirectory(const std::string& path);
 // The full path of the running program's file.
 std::string modulePath();
-// Renames over an existing file atomically (same folder).
+// Renames over an existing file atomically (same folder); the new file takes the old one's permissions.
 bool replaceFile(const std::string& from, const std::string& to);
+// The file that writing to `path` must replace: the target of a symbolic link (so that the link stays a
+// link), else the path itself.
+std::string writeTargetOf(const std::string& path);
 
 // ---- processes ------------------------------------------------------------------------------------
 // Starts a program with the given arguments without a shell and without waiting for it.
