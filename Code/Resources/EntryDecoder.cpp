@@ -219,7 +219,8 @@ ArchiveReadResult copyStored(const EntryFacts& entry, EntrySource& source, std::
     uLong crc = crc32(0L, Z_NULL, 0);
     std::size_t produced = 0;
     while (produced < entry.size) {
-        std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(entry.size - produced, kOutputSlice));
+        std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(entry.size - produced, kOutputSlice));
         if (!makeRoom(bytes, produced, wanted)) {
             return noMemory(entry);
         }
@@ -274,7 +275,8 @@ ArchiveReadResult decodeAll(Decoder& decoder, const EntryFacts& entry, EntrySour
             return noMemory(entry);
         }
         std::uint8_t* target = left > 0 ? outputOf(bytes) + produced : &spare;
-        Step step = decoder.step(input.get() + inPos, inSize - inPos, target, left > 0 ? wanted : 1, inputEnded);
+        Step step =
+            decoder.step(input.get() + inPos, inSize - inPos, target, left > 0 ? wanted : 1, inputEnded);
         inPos += step.consumed;
         if (left == 0 && step.produced > 0) {
             return failure(ArchiveReadStatus::WrongKeyOrDamaged,
