@@ -110,9 +110,13 @@ bool validRenderSize(int width, int height) {
 // A second player in the same game folder would truncate the first one's log and share its settings
 // file's temporary copy; it stops before it touches either. The lock is kept until the process ends.
 bool lockGameFolder() {
-    platform::FolderLock lock(NHelper::ws2s(NHelper::baseDirectory()));
+    std::string folder = NHelper::ws2s(NHelper::baseDirectory());
+    platform::FolderLock lock(folder);
     if (lock.state() == platform::FolderLockState::HeldByAnother) {
-        NHelper::SystemMessage("Kestrin is already running this game. Close the other window first.");
+        std::string shown =
+            folder.empty() || folder.front() != '/' ? platform::currentDirectory() + "/" + folder : folder;
+        NHelper::SystemMessage("Kestrin is already running the game in " + shown +
+                               "\nClose it before starting the game again.");
         return false;
     }
     startup().gameFolderLock = std::move(lock);

@@ -174,6 +174,7 @@ ArchiveReadResult readIndexedEntry(zip_t* archive, zip_uint64_t index, const std
     EntryFacts entry;
     entry.method = stat.comp_method;
     entry.size = stat.size;
+    entry.storedSize = stat.comp_size;
     entry.hasCrc = (stat.valid & ZIP_STAT_CRC) != 0;
     entry.crc = stat.crc;
     return EntryDecoder::decode(entry, *source, bytes);

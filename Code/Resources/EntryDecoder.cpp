@@ -210,6 +210,20 @@ bool makeRoom(std::string& bytes, std::size_t produced, std::size_t wanted) {
     return true;
 }
 
+// Room for the whole entry at once as long as it decodes to at most this many times its stored data, which
+// real entries hardly ever exceed; beyond it the output grows as the data comes.
+constexpr std::uint64_t kExpectedExpansion = 16;
+
+void reserveForExpectedSize(const EntryFacts& entry, std::string& bytes) {
+    std::uint64_t expected =
+        std::min(entry.size, std::max<std::uint64_t>(entry.storedSize, 1) * kExpectedExpansion);
+    try {
+        bytes.reserve(static_cast<std::size_t>(expected));
+    } catch (const std::exception&) {
+        // Not enough memory in one piece: the output still grows piece by piece until it fails itself.
+    }
+}
+
 ArchiveReadResult noMemory(const EntryFacts& entry) {
     return failure(ArchiveReadStatus::TooLarge, "no memory for " + std::to_string(entry.size) + " bytes");
 }
@@ -330,6 +344,7 @@ bool EntryDecoder::isSupportedMethod(std::uint16_t method) {
 }
 
 ArchiveReadResult EntryDecoder::decode(const EntryFacts& entry, EntrySource& source, std::string& bytes) {
+    reserveForExpectedSize(entry, bytes);
     switch (entry.method) {
     case kMethodStored:
         return copyStored(entry, source, bytes);

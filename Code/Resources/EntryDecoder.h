@@ -24,7 +24,8 @@ public:
 
 struct EntryFacts {
     std::uint16_t method = 0;
-    std::uint64_t size = 0; // declared uncompressed size
+    std::uint64_t size = 0;       // declared uncompressed size
+    std::uint64_t storedSize = 0; // bytes of data in the archive, as the directory declares them
     bool hasCrc = false;
     std::uint32_t crc = 0;
 };

@@ -341,6 +341,7 @@ TEST(EntryDecoderTest, AnOverstatedSizeAllocatesOnlyWhatTheDataFills) {
         EntryFacts entry;
         entry.method = c.method;
         entry.size = std::uint64_t{1} << 30;
+        entry.storedSize = c.data.size();
         BytesSource source(c.data);
         std::string bytes;
         ArchiveReadResult result = EntryDecoder::decode(entry, source, bytes);

@@ -51,6 +51,21 @@ protected:
     }
     fs::path log() const { return game() / "debug.txt"; }
 
+    // Runs a player that cannot start: it exits 1 after its one no-window box. Returns its stderr.
+    static std::string expectFailedStart(const ChildProcess::Options& options) {
+        ChildProcess player(KESTRIN_PLAYER_PATH, {}, options);
+        EXPECT_TRUE(player.started()) << "start error " << player.startError();
+        const auto exit = player.waitFor(PROCESS_TIMEOUT);
+        const std::string errors = player.standardError();
+        EXPECT_TRUE(exit.has_value()) << "the player did not exit";
+        if (exit) {
+            EXPECT_TRUE(exit->exited) << "signal " << exit->signal << "\n" << errors;
+            EXPECT_EQ(exit->code, 1) << errors;
+        }
+        EXPECT_EQ(occurrences(errors, NO_WINDOW_TEXT), 1u) << errors;
+        return errors;
+    }
+
     // The player has made its window and read its first lines once the log says so.
     bool waitUntilStarted() const {
         const auto deadline = std::chrono::steady_clock::now() + PROCESS_TIMEOUT;
@@ -132,15 +147,7 @@ TEST_P(PlayerBrokenStartTest, ShowsOneNoWindowBoxAfterTheEngineMessageAndExitsOn
         ASSERT_TRUE(replaceInFile(settings(), start.settingsFrom, start.settingsTo));
     }
 
-    ChildProcess player(KESTRIN_PLAYER_PATH, {}, playerOptions(game()));
-    ASSERT_TRUE(player.started()) << "start error " << player.startError();
-    const auto exit = player.waitFor(PROCESS_TIMEOUT);
-    ASSERT_TRUE(exit.has_value()) << "the player did not exit";
-
-    const std::string errors = player.standardError();
-    EXPECT_TRUE(exit->exited) << "signal " << exit->signal << "\n" << errors;
-    EXPECT_EQ(exit->code, 1) << errors;
-    EXPECT_EQ(occurrences(errors, NO_WINDOW_TEXT), 1u) << errors;
+    const std::string errors = expectFailedStart(playerOptions(game()));
     const std::size_t engineAt = errors.find(start.engineMessage);
     ASSERT_NE(engineAt, std::string::npos) << errors;
     EXPECT_LT(engineAt, errors.find(NO_WINDOW_TEXT)) << errors;
@@ -174,15 +181,7 @@ class PlayerWithoutDisplayTest : public PlayerProcessTest,
 TEST_P(PlayerWithoutDisplayTest, ExitsOneWithTheReasonAndNoCrashReport) {
     ChildProcess::Options options{game(), GetParam().environment, output(), {"KESTRIN_DIALOGS", "DISPLAY"}};
     options.environment["ALSOFT_DRIVERS"] = "null";
-    ChildProcess player(KESTRIN_PLAYER_PATH, {}, options);
-    ASSERT_TRUE(player.started()) << "start error " << player.startError();
-    const auto exit = player.waitFor(PROCESS_TIMEOUT);
-    ASSERT_TRUE(exit.has_value()) << "the player did not exit";
-
-    const std::string errors = player.standardError();
-    EXPECT_TRUE(exit->exited) << "signal " << exit->signal << "\n" << errors;
-    EXPECT_EQ(exit->code, 1) << errors;
-    EXPECT_EQ(occurrences(errors, NO_WINDOW_TEXT), 1u) << errors;
+    expectFailedStart(options);
     EXPECT_NE(readTextFile(log()).find(GetParam().logged), std::string::npos) << readTextFile(log());
     EXPECT_FALSE(fs::exists(game() / kst::platform::crashReportFileName()));
 }
@@ -239,7 +238,9 @@ TEST_F(PlayerProcessTest, ASecondPlayerInTheSameFolderLeavesTheFirstAlone) {
     const auto secondExit = second.waitFor(PROCESS_TIMEOUT);
     ASSERT_TRUE(secondExit && secondExit->exited);
     EXPECT_EQ(secondExit->code, 1);
-    EXPECT_NE(second.standardError().find("Kestrin is already running this game"), std::string::npos)
+    EXPECT_NE(second.standardError().find("Kestrin is already running the game in " +
+                                          fs::canonical(game()).string()),
+              std::string::npos)
         << second.standardError();
 
     EXPECT_TRUE(first.running());
