@@ -73,6 +73,8 @@ public:
     static void SetEngineResolution(int width, int height);
     // What every game window asks of its OpenGL context.
     static sf::ContextSettings GameContextSettings();
+    // The largest width or height a game window may have: what X can size and what fits one texture.
+    static int LargestWindowSide();
 
     // The thread that calls the exports; the log shows error boxes only for lines written on it.
     static void setEngineThread();

@@ -1,6 +1,9 @@
 // The player's window and its five modes: made here at start, changed later by the `screen` command.
 // Every change is written back into the settings file, so that the next start opens the same window.
+#include <algorithm>
+
 #include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Texture.hpp>
 #include <SFML/OpenGL.hpp>
 
 #include <kestrin/platform/Platform.h>
@@ -56,6 +59,24 @@ bool commandWindowSize(int mode, const TokenList& tokens, Size& size) {
     return NHelper::parseInt(tokens[2], size.width) && NHelper::parseInt(tokens[3], size.height);
 }
 
+bool fitsOnScreen(Size size) {
+    int largest = Core::LargestWindowSide();
+    return size.width <= largest && size.height <= largest;
+}
+
+// A size past what X or a texture allows would stall or hang the window's creation, and once stored it
+// would do so at every later start: it is passed over for the view size.
+Size refusingOversize(Size requested) {
+    if (fitsOnScreen(requested)) {
+        return requested;
+    }
+    LogMgr::GetInstance()->Print(
+        L"WARNING. (Core::SetWindowMode) window size width:%i height:%i is larger than %i; the game's size "
+        L"is used \n",
+        requested.width, requested.height, Core::LargestWindowSide());
+    return {0, 0};
+}
+
 // Stores the mode, decides the window size (the command's, else the stored one, else the view size) and
 // stores that too. False when the settings file cannot be loaded: then nothing changes.
 bool storeWindowSettings(int mode, const TokenList& tokens, Size view, Size& window) {
@@ -70,6 +91,7 @@ bool storeWindowSettings(int mode, const TokenList& tokens, Size view, Size& win
 
     Size requested{storedWidth.as_int(0), storedHeight.as_int(0)};
     commandWindowSize(mode, tokens, requested);
+    requested = refusingOversize(requested);
     window = requested.width > 0 && requested.height > 0 ? requested : view;
 
     storedWidth.set_value(window.width);
@@ -222,6 +244,12 @@ sf::ContextSettings Core::GameContextSettings() {
     settings.majorVersion = 2;
     settings.minorVersion = 1;
     return settings;
+}
+
+int Core::LargestWindowSide() {
+    // X sizes windows in 16 bits, and a frame must fit one texture to be captured (saves, screenshots).
+    constexpr int kLargestXWindowSide = 32767;
+    return std::min(kLargestXWindowSide, static_cast<int>(sf::Texture::getMaximumSize()));
 }
 
 void Core::CreateApplicationWindow(std::uint8_t windowMode, int width, int height) {

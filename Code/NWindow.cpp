@@ -1,5 +1,7 @@
 #include "NWindow.h"
 
+#include <kestrin/platform/Platform.h>
+
 #include "80.Obj/Text/NTextbox.h"
 #include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/CommandMgr/CommandMgr.h"
@@ -67,6 +69,15 @@ void NWindow::PushWindowRequest(int request) {
 
 void NWindow::ProcessWindowRequests() {
     auto* vars = Core::CoreVars();
+    // Asked to end from outside (kill, Ctrl-C, a closed terminal): nobody may be there to answer the quit
+    // question, so the game ends at once and the player shuts the engine down in order.
+    if (vars->isApplication && platform::terminationRequested()) {
+        if (!vars->gameOver) {
+            LogMgr::GetInstance()->Print(L"[NWindow] termination requested: the game ends \n");
+        }
+        vars->gameOver = true;
+        return;
+    }
     while (!m_windowRequests.empty()) {
         int request = m_windowRequests.front();
         m_windowRequests.pop_front();

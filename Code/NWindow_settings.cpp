@@ -1,4 +1,5 @@
 // The game's settings file and the global variables, read into a new game state.
+#include <filesystem>
 #include <string>
 
 #include <SFML/Graphics/Image.hpp>
@@ -11,6 +12,8 @@
 #include "NWindow.h"
 #include "NovelState.h"
 #include "Resources/HeaderConstants.h"
+#include "Resources/ResourcePool.h"
+#include "Resources/Texture.h"
 
 namespace kst {
 
@@ -95,6 +98,30 @@ bool createFolderChain(const std::string& path) {
     return platform::createDirectory(path);
 }
 
+// The game folder's own name: "/games/Tale/" or, started from "Dlls", the folder above it.
+std::string gameFolderName() {
+    std::filesystem::path folder =
+        std::filesystem::path(platform::currentDirectory()) / NHelper::ws2s(NHelper::baseDirectory());
+    folder = folder.lexically_normal();
+    if (!folder.has_filename()) {
+        folder = folder.parent_path();
+    }
+    return folder.filename().string();
+}
+
+// Without a name of its own every such game would keep its saves in the data folder itself, mixed with
+// every other game's: the game folder's name keeps them apart.
+std::string nonEmptyProjectFolder(const std::string& projectFolder) {
+    if (!projectFolder.empty()) {
+        return projectFolder;
+    }
+    std::string name = gameFolderName();
+    LogMgr::GetInstance()->Print(L"WARNING. sysProjectFolder and NovelTitle are empty; the save data goes to "
+                                 L"the folder %s, named after the game folder \n",
+                                 NHelper::s2ws(name));
+    return name;
+}
+
 void useUserDataFolder(SysVars& sysVars, const std::string& projectFolder) {
     auto dataFolder = platform::userDataFolder();
     if (!dataFolder || dataFolder->empty()) {
@@ -105,7 +132,7 @@ void useUserDataFolder(SysVars& sysVars, const std::string& projectFolder) {
     while (base.size() > 1 && base.back() == '/') {
         base.pop_back();
     }
-    std::string folder = base + "/" + projectFolderName(projectFolder);
+    std::string folder = base + "/" + projectFolderName(nonEmptyProjectFolder(projectFolder));
     if (!createFolderChain(folder + "/SaveData")) {
         LogMgr::GetInstance()->Print(L"WARNING. the save data folder %s could not be created \n",
                                      NHelper::s2ws(folder + "/SaveData"));
@@ -113,14 +140,15 @@ void useUserDataFolder(SysVars& sysVars, const std::string& projectFolder) {
     sysVars.writeDirectory = NHelper::s2ws(folder + "/");
 }
 
+// Through the texture pool, so that a packaged game's icon comes from its archive like any image.
 void setWindowIcon(const std::wstring& icon) {
-    std::wstring path = NHelper::baseDirectory() + RES_IMAGES.first + icon;
-    sf::Image image;
-    if (!NHelper::fileExistsExactCase(path) || !image.loadFromFile(NHelper::ws2s(path))) {
+    std::shared_ptr<Texture> texture;
+    if (!Core::texturePool || !Core::texturePool->getNewResource(texture, RES_IMAGES.first + icon, false)) {
         LogMgr::GetInstance()->Print(L"ERROR. icon does not exist:%s \n", icon);
         return;
     }
     if (Core::pRenderWindow) {
+        sf::Image image = texture->copyToImage();
         auto size = image.getSize();
         Core::pRenderWindow->setIcon(size.x, size.y, image.getPixelsPtr());
     }

@@ -2,7 +2,6 @@
 // with the game folder as the player's current directory, and does not wait for it.
 #include <kestrin/platform/Platform.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -38,8 +37,9 @@ int main() {
         kst::platform::messageBox({"Kestrin ERROR", PLAYER_PATH + " does not exist!"});
         return 1;
     }
+    // Started from a desktop, nobody reads stderr: a player that is there but will not run needs a box.
     if (!kst::platform::spawnDetached(PLAYER_PATH, {})) {
-        std::fprintf(stderr, "Kestrin: %s could not be started.\n", PLAYER_PATH.c_str());
+        kst::platform::messageBox({"Kestrin ERROR", PLAYER_PATH + " could not be started."});
         return 1;
     }
     return 0;

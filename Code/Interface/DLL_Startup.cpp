@@ -27,6 +27,7 @@ constexpr const wchar_t kApplicationMode[] = L"application";
 
 // What the start-up keeps for InitNovelSettings, which a host may call separately.
 struct StartupRecord {
+    platform::FolderLock gameFolderLock; // the player's, held for the life of the process
     bool isApplication = false;
     WindowHandle renderWindow = 0;
     WindowHandle childWindow = 0; // the editor's child window
@@ -80,6 +81,49 @@ bool storedWindowMode(std::uint8_t& windowMode) {
     return true;
 }
 
+// Without a display the window library ends the process, so the start stops here with the reason logged.
+bool displayReachable() {
+    platform::DisplayProbe display = platform::probeDisplay();
+    if (display.name.empty()) {
+        log().Print(
+            L"[DLL::CreateRenderWindow] ERROR: no X display to open a window on: DISPLAY is not set \n");
+        return false;
+    }
+    if (!display.reachable) {
+        log().Print(L"[DLL::CreateRenderWindow] ERROR: the X display %s cannot be opened \n",
+                    NHelper::s2ws(display.name));
+        return false;
+    }
+    return true;
+}
+
+bool validRenderSize(int width, int height) {
+    int largest = Core::LargestWindowSide();
+    if (width > 0 && height > 0 && width <= largest && height <= largest) {
+        return true;
+    }
+    log().Print(
+        L"[DLL::CreateRenderWindow] ERROR: invalid render size width:%i height:%i (each from 1 to %i) \n",
+        width, height, largest);
+    return false;
+}
+
+// A second player in the same game folder would truncate the first one's log and share its settings
+// file's temporary copy; it stops before it touches either. The lock is kept until the process ends.
+bool lockGameFolder() {
+    std::string folder = NHelper::ws2s(NHelper::baseDirectory());
+    platform::FolderLock lock(folder);
+    if (lock.state() == platform::FolderLockState::HeldByAnother) {
+        std::string shown =
+            folder.empty() || folder.front() != '/' ? platform::currentDirectory() + "/" + folder : folder;
+        NHelper::SystemMessage("Kestrin is already running the game in " + shown +
+                               "\nClose it before starting the game again.");
+        return false;
+    }
+    startup().gameFolderLock = std::move(lock);
+    return true;
+}
+
 bool createEditorWindow(InstanceHandle instance, WindowHandle parent, int width, int height) {
     WindowHandle previousChild = startup().childWindow;
     if (!DLL::GetInstance()->CreateChildWindow(instance, parent, width, height)) {
@@ -102,6 +146,8 @@ bool createPlayerWindow(int width, int height, std::uint8_t& windowMode) {
         return false;
     }
     Core::CoreVars()->isApplication = true;
+    // The player's own window: a kill, Ctrl-C or a closed terminal end the game like closing it.
+    platform::catchTerminationRequests();
     Core::CreateApplicationWindow(windowMode, width, height);
     if (Core::pRenderWindow) {
         startup().renderWindow = static_cast<WindowHandle>(Core::pRenderWindow->getSystemHandle());
@@ -134,12 +180,17 @@ WindowHandle DLL::CreateRenderWindow(InstanceHandle instance, WindowHandle paren
     if (!NHelper::loadSettingsXml(settingsFile)) {
         return 0;
     }
+    if (application && !lockGameFolder()) {
+        return 0;
+    }
     openLogUnlessDisabled(settingsFile);
     logVersionAndUsage(application);
-    // A window of no size is refused by the X server; say so here rather than in an X error.
-    if (width <= 0 || height <= 0) {
-        log().Print(L"[DLL::CreateRenderWindow] ERROR: invalid render size width:%i height:%i \n", width,
-                    height);
+    if (!displayReachable()) {
+        return 0;
+    }
+    // A window of no size is refused by the X server, and one past the largest stalls its creation; say
+    // so here rather than in an X error or a hang.
+    if (!validRenderSize(width, height)) {
         return 0;
     }
 

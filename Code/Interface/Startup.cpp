@@ -3,6 +3,8 @@
 
 #include <kestrin/platform/Platform.h>
 
+#include <string_view>
+
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "Core.h"
 #include "Interface/DLL.h"
@@ -11,9 +13,16 @@ using namespace kst;
 
 namespace {
 
-// Started from the game's "Dlls" folder the game's files lie one folder up.
+// Started from the game's "Dlls" folder the game's files lie one folder up. Only the last folder counts:
+// a game kept under ".../MyDlls/game" or "/srv/Dlls/game" is still started from its own folder.
 bool startedInDlls(const std::string& directory) {
-    return directory.find("Dlls") != std::string::npos;
+    std::string_view path = directory;
+    while (path.size() > 1 && path.back() == '/') {
+        path.remove_suffix(1);
+    }
+    std::size_t slash = path.rfind('/');
+    std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return last == "Dlls";
 }
 
 // X errors and other platform reports end up in the engine's log.

@@ -20,8 +20,7 @@ namespace kst {
 namespace {
 
 constexpr std::size_t kEncryptionHeaderSize = 12;
-// An entry is held whole in memory. A damaged directory can declare any size, and the output buffer is
-// made in advance, so a size beyond this is refused before anything is allocated.
+// An entry is held whole in memory; a declared size beyond this is refused before anything is read.
 constexpr zip_uint64_t kMaxEntrySize = zip_uint64_t{2} << 30;
 
 ArchiveReadResult failure(ArchiveReadStatus status, std::string detail) {
@@ -105,12 +104,15 @@ private:
     zip_uint64_t m_consumed = 0;
 };
 
+bool encrypted(const zip_stat_t& stat) {
+    return stat.encryption_method == ZIP_EM_TRAD_PKWARE;
+}
+
 // Opens the entry's stored bytes. For an encrypted entry libzip first tests the password against the
 // header's check byte (it knows whether that byte comes from the CRC or from the time).
 ArchiveReadResult openEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat,
                             const std::string& password, std::unique_ptr<ZipEntrySource>& source) {
-    bool encrypted = stat.encryption_method == ZIP_EM_TRAD_PKWARE;
-    if (encrypted) {
+    if (encrypted(stat)) {
         ZipFile check(zip_fopen_index_encrypted(archive, index, ZIP_FL_COMPRESSED, password.c_str()));
         if (!check) {
             return entryOpenFailure(archive);
@@ -121,25 +123,25 @@ ArchiveReadResult openEntry(zip_t* archive, zip_uint64_t index, const zip_stat_t
         return entryOpenFailure(archive);
     }
     source = std::make_unique<ZipEntrySource>(
-        std::move(raw), encrypted ? std::make_unique<PkwareCipher>(password) : nullptr, stat.comp_size);
+        std::move(raw), encrypted(stat) ? std::make_unique<PkwareCipher>(password) : nullptr, stat.comp_size);
     if (!source->skipEncryptionHeader()) {
         return source->readFailure();
     }
     return {};
 }
 
-bool allocate(std::string& bytes, zip_uint64_t size) {
-    if (size > kMaxEntrySize || size > bytes.max_size()) {
-        return false;
+// A stored entry's data is its content: its two sizes (the encryption header aside) must agree. One that
+// declares more than it holds is cut short; one that holds more has data nobody asked for.
+ArchiveReadResult checkStoredSizes(const zip_stat_t& stat) {
+    zip_uint64_t header = encrypted(stat) ? kEncryptionHeaderSize : 0;
+    zip_uint64_t stored = stat.comp_size >= header ? stat.comp_size - header : 0;
+    if (stat.comp_method != ZIP_CM_STORE || stored == stat.size) {
+        return {};
     }
-    try {
-        bytes.resize(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
-        return false;
-    }
-    return true;
+    std::string detail = "stored entry of " + std::to_string(stored) + " bytes declares " +
+                         std::to_string(stat.size) + " bytes";
+    return failure(stored < stat.size ? ArchiveReadStatus::Truncated : ArchiveReadStatus::WrongKeyOrDamaged,
+                   detail);
 }
 
 ArchiveReadResult readIndexedEntry(zip_t* archive, zip_uint64_t index, const std::string& password,
@@ -159,16 +161,20 @@ ArchiveReadResult readIndexedEntry(zip_t* archive, zip_uint64_t index, const std
         return failure(ArchiveReadStatus::UnsupportedMethod,
                        "encryption method " + std::to_string(stat.encryption_method));
     }
+    if (stat.size > kMaxEntrySize || stat.size > bytes.max_size()) {
+        return failure(ArchiveReadStatus::TooLarge, "declared size " + std::to_string(stat.size) + " bytes");
+    }
+    if (ArchiveReadResult sizes = checkStoredSizes(stat); !sizes) {
+        return sizes;
+    }
     std::unique_ptr<ZipEntrySource> source;
     if (ArchiveReadResult opened = openEntry(archive, index, stat, password, source); !opened) {
         return opened;
     }
-    if (!allocate(bytes, stat.size)) {
-        return failure(ArchiveReadStatus::TooLarge, "declared size " + std::to_string(stat.size) + " bytes");
-    }
     EntryFacts entry;
     entry.method = stat.comp_method;
     entry.size = stat.size;
+    entry.storedSize = stat.comp_size;
     entry.hasCrc = (stat.valid & ZIP_STAT_CRC) != 0;
     entry.crc = stat.crc;
     return EntryDecoder::decode(entry, *source, bytes);

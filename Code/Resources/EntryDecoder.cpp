@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include <bzlib.h>
 #include <lzma.h>
@@ -190,19 +192,61 @@ ArchiveReadResult checkCrc(const EntryFacts& entry, uLong crc) {
     return {};
 }
 
+// Makes room for `wanted` more bytes after the `produced` ones. The output grows with the data rather than
+// being made at the declared size first: a damaged directory can declare gigabytes for a few bytes of
+// data, and the read must fail at the end of those bytes without having filled gigabytes of memory.
+// The string's own growth doubles its capacity, so the copies add up to less than the entry's size.
+bool makeRoom(std::string& bytes, std::size_t produced, std::size_t wanted) {
+    if (bytes.size() >= produced + wanted) {
+        return true;
+    }
+    try {
+        bytes.resize(produced + wanted);
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    return true;
+}
+
+// Room for the whole entry at once as long as it decodes to at most this many times its stored data, which
+// real entries hardly ever exceed; beyond it the output grows as the data comes.
+constexpr std::uint64_t kExpectedExpansion = 16;
+
+void reserveForExpectedSize(const EntryFacts& entry, std::string& bytes) {
+    std::uint64_t expected =
+        std::min(entry.size, std::max<std::uint64_t>(entry.storedSize, 1) * kExpectedExpansion);
+    try {
+        bytes.reserve(static_cast<std::size_t>(expected));
+    } catch (const std::exception&) {
+        // Not enough memory in one piece: the output still grows piece by piece until it fails itself.
+    }
+}
+
+ArchiveReadResult noMemory(const EntryFacts& entry) {
+    return failure(ArchiveReadStatus::TooLarge, "no memory for " + std::to_string(entry.size) + " bytes");
+}
+
 // Stored data goes straight into the output.
 ArchiveReadResult copyStored(const EntryFacts& entry, EntrySource& source, std::string& bytes) {
-    std::uint8_t* out = outputOf(bytes);
     uLong crc = crc32(0L, Z_NULL, 0);
     std::size_t produced = 0;
-    while (produced < bytes.size()) {
-        std::int64_t n = source.read(out + produced, std::min(bytes.size() - produced, kOutputSlice));
+    while (produced < entry.size) {
+        std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(entry.size - produced, kOutputSlice));
+        if (!makeRoom(bytes, produced, wanted)) {
+            return noMemory(entry);
+        }
+        std::uint8_t* out = outputOf(bytes) + produced;
+        std::int64_t n = source.read(out, wanted);
         if (n <= 0) {
             return source.readFailure();
         }
-        crc = crc32(crc, out + produced, static_cast<uInt>(n));
+        crc = crc32(crc, out, static_cast<uInt>(n));
         produced += static_cast<std::size_t>(n);
     }
+    bytes.resize(produced);
     std::uint8_t probe = 0;
     std::int64_t extra = source.read(&probe, 1);
     if (extra < 0) {
@@ -226,7 +270,6 @@ ArchiveReadResult decodeAll(Decoder& decoder, const EntryFacts& entry, EntrySour
     auto input = std::make_unique<std::uint8_t[]>(kInputChunk);
     std::size_t inPos = 0, inSize = 0;
     bool inputEnded = false;
-    std::uint8_t* out = outputOf(bytes);
     std::size_t produced = 0;
     std::uint8_t spare = 0; // where output past the declared size would land
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -240,10 +283,14 @@ ArchiveReadResult decodeAll(Decoder& decoder, const EntryFacts& entry, EntrySour
             inPos = 0;
             inSize = static_cast<std::size_t>(n);
         }
-        std::size_t left = bytes.size() - produced;
-        std::uint8_t* target = left > 0 ? out + produced : &spare;
-        Step step = decoder.step(input.get() + inPos, inSize - inPos, target,
-                                 left > 0 ? std::min(left, kOutputSlice) : 1, inputEnded);
+        std::size_t left = static_cast<std::size_t>(entry.size - produced);
+        std::size_t wanted = std::min(left, kOutputSlice);
+        if (!makeRoom(bytes, produced, wanted)) {
+            return noMemory(entry);
+        }
+        std::uint8_t* target = left > 0 ? outputOf(bytes) + produced : &spare;
+        Step step =
+            decoder.step(input.get() + inPos, inSize - inPos, target, left > 0 ? wanted : 1, inputEnded);
         inPos += step.consumed;
         if (left == 0 && step.produced > 0) {
             return failure(ArchiveReadStatus::WrongKeyOrDamaged,
@@ -270,7 +317,8 @@ ArchiveReadResult decodeAll(Decoder& decoder, const EntryFacts& entry, EntrySour
                            "decoder stuck after " + ofBytes(produced, entry.size));
         }
     }
-    if (produced != bytes.size()) {
+    bytes.resize(produced);
+    if (produced != entry.size) {
         return failure(ArchiveReadStatus::Truncated, "data decodes to " + ofBytes(produced, entry.size));
     }
     return checkCrc(entry, crc);
@@ -296,6 +344,7 @@ bool EntryDecoder::isSupportedMethod(std::uint16_t method) {
 }
 
 ArchiveReadResult EntryDecoder::decode(const EntryFacts& entry, EntrySource& source, std::string& bytes) {
+    reserveForExpectedSize(entry, bytes);
     switch (entry.method) {
     case kMethodStored:
         return copyStored(entry, source, bytes);

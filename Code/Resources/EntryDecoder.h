@@ -24,7 +24,8 @@ public:
 
 struct EntryFacts {
     std::uint16_t method = 0;
-    std::uint64_t size = 0; // declared uncompressed size
+    std::uint64_t size = 0;       // declared uncompressed size
+    std::uint64_t storedSize = 0; // bytes of data in the archive, as the directory declares them
     bool hasCrc = false;
     std::uint32_t crc = 0;
 };
@@ -34,7 +35,8 @@ public:
     EntryDecoder() = delete;
 
     static bool isSupportedMethod(std::uint16_t method);
-    // `bytes` already has the declared size; it is filled completely or the result says why not.
+    // `bytes` (empty) grows with the decoded data up to the declared size; it is filled to exactly that
+    // size or the result says why not.
     static ArchiveReadResult decode(const EntryFacts& entry, EntrySource& source, std::string& bytes);
 };
 

@@ -3,6 +3,7 @@
 #include "Utility/NHelper.h"
 
 #include <cstdio>
+#include <sstream>
 
 #include <kestrin/platform/Platform.h>
 
@@ -67,6 +68,19 @@ std::wstring parseErrorLine(const wchar_t* severity, const std::wstring& path,
                       s2ws(result.description()), static_cast<int>(result.offset));
 }
 
+std::string serialized(const pugi::xml_document& document) {
+    std::ostringstream text;
+    document.save(text, "\t", pugi::format_default, pugi::encoding_utf8);
+    return text.str();
+}
+
+// Whether the file already holds what the document would write, compared as the writer would write
+// both, so that a hand-written file's own spacing does not count as a change.
+bool fileHolds(const std::wstring& path, const pugi::xml_document& document) {
+    pugi::xml_document current;
+    return current.load_file(ws2s(path).c_str()) && serialized(current) == serialized(document);
+}
+
 bool parsesBack(const std::string& path) {
     pugi::xml_document check;
     return static_cast<bool>(check.load_file(path.c_str()));
@@ -126,7 +140,8 @@ bool loadXmlFile(pugi::xml_document& document, const std::wstring& path, bool qu
 
 bool saveXmlFile(const pugi::xml_document& document, const std::wstring& path, bool quiet) {
     // Written beside the old file and renamed over it, so that a failed write leaves the old file whole.
-    std::string target = ws2s(path);
+    // A symbolic link is followed: the file it names is replaced and the link stays.
+    std::string target = platform::writeTargetOf(ws2s(path));
     std::string temporary = target + ".tmp";
     bool saved = document.save_file(temporary.c_str(), "\t", pugi::format_default, pugi::encoding_utf8) &&
                  parsesBack(temporary) && platform::replaceFile(temporary, target);
@@ -173,6 +188,11 @@ bool saveSettingsXml(const pugi::xml_document& document) {
         LogMgr::GetInstance()->Print(L"WARNING. Xml file (%s) did not load; it is not written over. \n",
                                      file.path);
         return false;
+    }
+    // The settings are written back at every start; a file that holds them already is left as it is, so
+    // that a game in a read-only folder starts without an error box and the file keeps its date.
+    if (fileHolds(file.path, document)) {
+        return true;
     }
     return saveXmlFile(document, file.path, false);
 }

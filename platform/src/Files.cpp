@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -95,7 +96,17 @@ std::string modulePath() {
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {
+    // A file the user made private (or read-only) stays so after the engine wrote it.
+    struct stat old {};
+    if (statPath(to, old)) {
+        ::chmod(from.c_str(), old.st_mode & 07777);
+    }
     return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::string writeTargetOf(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path;
 }
 
 } // namespace kst::platform

@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace kst::platform {
 
@@ -77,11 +80,24 @@ struct Connection {
     std::map<Window, Colormap> colormaps; // made for child windows whose visual is not the default
 };
 
+// A busy X server refuses a connection now and then ("Resource temporarily unavailable") although it is
+// there: that is no reason to say that there is no display.
+Display* openDisplayPatiently() {
+    constexpr int kTries = 10;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (Display* opened = XOpenDisplay(nullptr)) {
+            return opened;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return nullptr;
+}
+
 Connection& connection() {
     static Connection record = [] {
         installErrorHandler();
         Connection made;
-        made.display.reset(XOpenDisplay(nullptr));
+        made.display.reset(openDisplayPatiently());
         if (!made.display) {
             report("[platform] cannot open the X display\n");
         }
@@ -281,6 +297,16 @@ bool windowExists(WindowHandle window) {
     Display* dpy = display();
     XWindowAttributes attributes;
     return dpy && queryAttributes(dpy, window, attributes);
+}
+
+DisplayProbe probeDisplay() {
+    DisplayProbe probe;
+    const char* name = std::getenv("DISPLAY");
+    probe.name = name ? name : "";
+    // The layer's own connection, which its window calls need anyway: opening and closing one just for
+    // the question would make the next connection, the window library's, likelier to be refused.
+    probe.reachable = !probe.name.empty() && display() != nullptr;
+    return probe;
 }
 
 WindowHandle createChildWindow(WindowHandle parent, int width, int height) {

@@ -2,6 +2,7 @@
 // Runs a program of the build (player, launcher, a tool) as a separate process, the way a user or the
 // launcher starts it: its own current directory and environment, standard output and error captured in
 // files. Header-only so that the benchmarks can use it as well.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -35,6 +36,7 @@ public:
         std::filesystem::path workingDirectory;
         std::map<std::string, std::string> environment; // added to (or replacing in) ours
         std::filesystem::path outputFolder;             // where stdout.txt and stderr.txt go; none: discarded
+        std::vector<std::string> unset = {};            // variables of ours the child does not get
     };
 
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -48,7 +50,7 @@ public:
         }
         argv.push_back(nullptr);
 
-        std::vector<std::string> environmentStore = mergedEnvironment(options.environment);
+        std::vector<std::string> environmentStore = mergedEnvironment(options.environment, options.unset);
         std::vector<char*> envp;
         for (std::string& entry : environmentStore) {
             envp.push_back(entry.data());
@@ -143,12 +145,14 @@ private:
         return exit;
     }
 
-    static std::vector<std::string> mergedEnvironment(const std::map<std::string, std::string>& overrides) {
+    static std::vector<std::string> mergedEnvironment(const std::map<std::string, std::string>& overrides,
+                                                      const std::vector<std::string>& unset) {
         std::vector<std::string> merged;
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string text = *entry;
             const std::string name = text.substr(0, text.find('='));
-            if (overrides.count(name) == 0) {
+            const bool removed = std::find(unset.begin(), unset.end(), name) != unset.end();
+            if (overrides.count(name) == 0 && !removed) {
                 merged.push_back(text);
             }
         }

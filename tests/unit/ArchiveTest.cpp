@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include <zip.h>
+#include <zlib.h>
 
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "Resources/ArchiveReader.h"
+#include "Resources/EntryDecoder.h"
 #include "Resources/NStream.h"
 #include "support/TempFolder.h"
 #include "unit/ArchiveMaker.h"
@@ -236,6 +239,21 @@ TEST_P(ArchiveMethodTest, AFlippedByteInTheDataFailsTheRead) {
     EXPECT_TRUE(bytes.empty());
 }
 
+// A stored entry whose directory declares far more than its data holds is refused from its two sizes
+// alone, before a byte of it is read.
+TEST_P(ArchiveMethodTest, ADirectoryClaimingAGigabyteFailsTheRead) {
+    patchCentralField(kLargeEntry, kUncompressedSizeField, 0x40000000);
+    std::string bytes;
+    ArchiveReadResult result = read(kLargeEntry, bytes, key);
+    bool lzma = GetParam().method == test::ZipMethod::LZMA;
+    EXPECT_EQ(result.status, lzma ? ArchiveReadStatus::WrongKeyOrDamaged : ArchiveReadStatus::Truncated)
+        << result.detail;
+    EXPECT_TRUE(bytes.empty());
+    if (GetParam().method == test::ZipMethod::Copy) {
+        EXPECT_NE(result.detail.find("declares"), std::string::npos) << result.detail;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllMethods, ArchiveMethodTest, ::testing::ValuesIn(test::allZipMethods()),
                          [](const ::testing::TestParamInfo<ZipMethodInfo>& info) { return info.param.name; });
 
@@ -275,6 +293,60 @@ TEST_F(ArchiveFileTest, MissingDamagedAndTruncatedArchivesAndMissingNamesFail) {
         EXPECT_EQ(ArchiveReader::readEntry(c.archive.string(), c.entry, key, bytes).status, c.expected)
             << c.archive << " " << c.entry;
         EXPECT_TRUE(bytes.empty());
+    }
+}
+
+// Plain bytes handed to the decoder as the archive would, in small reads.
+class BytesSource : public EntrySource {
+public:
+    explicit BytesSource(std::string bytes) : m_bytes(std::move(bytes)) {}
+    std::int64_t read(std::uint8_t* into, std::size_t size) override {
+        std::size_t n = std::min(size, m_bytes.size() - m_at);
+        std::memcpy(into, m_bytes.data() + m_at, n);
+        m_at += n;
+        return static_cast<std::int64_t>(n);
+    }
+    ArchiveReadResult readFailure() const override { return {ArchiveReadStatus::Truncated, "source ended"}; }
+
+private:
+    std::string m_bytes;
+    std::size_t m_at = 0;
+};
+
+std::string rawDeflate(const std::string& plain) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, static_cast<uLong>(plain.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    stream.avail_in = static_cast<uInt>(plain.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// The output grows with the data: a declared gigabyte over a few kilobytes of data ends the read at the
+// end of the data without a gigabyte ever being allocated.
+TEST(EntryDecoderTest, AnOverstatedSizeAllocatesOnlyWhatTheDataFills) {
+    const std::string plain = test::compressibleBytes(5000, 4);
+    struct Case {
+        const char* name;
+        std::uint16_t method;
+        std::string data;
+    };
+    const Case cases[] = {{"stored", 0, plain}, {"deflate", 8, rawDeflate(plain)}};
+    for (const auto& c : cases) {
+        EntryFacts entry;
+        entry.method = c.method;
+        entry.size = std::uint64_t{1} << 30;
+        entry.storedSize = c.data.size();
+        BytesSource source(c.data);
+        std::string bytes;
+        ArchiveReadResult result = EntryDecoder::decode(entry, source, bytes);
+        EXPECT_EQ(result.status, ArchiveReadStatus::Truncated) << c.name << ": " << result.detail;
+        EXPECT_LT(bytes.capacity(), std::size_t{4} << 20) << c.name;
     }
 }
 

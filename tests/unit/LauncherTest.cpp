@@ -108,13 +108,16 @@ void PrintTo(const UnstartablePlayer& player, std::ostream* out) {
 class LauncherUnstartablePlayerTest : public LauncherTest,
                                       public ::testing::WithParamInterface<UnstartablePlayer> {};
 
-// The file is there but no process comes of it: that is a failed start, not a success.
-TEST_P(LauncherUnstartablePlayerTest, FailsWithoutClaimingThePlayerIsMissing) {
+// The file is there but no process comes of it: that is a failed start, not a success, and the user sees
+// it in a box rather than on a stderr that nobody reads.
+TEST_P(LauncherUnstartablePlayerTest, FailsWithABoxWithoutClaimingThePlayerIsMissing) {
     installFile(player(), GetParam().content, GetParam().permissions);
 
     const ChildExit exit = runLauncher();
     ASSERT_TRUE(exit.exited);
     EXPECT_EQ(exit.code, 1);
+    EXPECT_NE(m_stderr.find("[Kestrin ERROR] Dlls/Kestrin-I2 could not be started."), std::string::npos)
+        << m_stderr;
     EXPECT_EQ(m_stderr.find("does not exist!"), std::string::npos) << m_stderr;
     EXPECT_FALSE(fs::exists(game() / "started.txt"));
 }

@@ -13,9 +13,12 @@
 #include "Core.h"
 #include "NWindow.h"
 #include "NovelState.h"
+#include "Resources/ResourcePool.h"
+#include "Resources/Texture.h"
 #include "Utility/NHelper.h"
 #include "support/SampleGame.h"
 #include "support/TempFolder.h"
+#include "unit/ArchiveMaker.h"
 
 using namespace kst;
 namespace fs = std::filesystem;
@@ -33,6 +36,7 @@ protected:
         Core::InitPreviewNovelState();
     }
     void TearDown() override {
+        Core::texturePool.reset();
         LogMgr::CloseInstance();
         ParserMgr::CloseInstance();
     }
@@ -261,6 +265,37 @@ TEST_F(SettingsTest, ProjectFolderNeverLeavesTheUserDataFolder) {
               std::string::npos);
 }
 
+// A game without a project folder or a title would share one save folder with every other such game.
+TEST_F(SettingsTest, AGameWithoutAProjectFolderNameSavesUnderItsFolderName) {
+    auto dataHome = m_folder / "data";
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    writeSettings(R"(NovelTitle="" writeDirectoryType="1")");
+    ASSERT_TRUE(load());
+    EXPECT_EQ(Core::SysVars()->writeDirectory, dataHome.wstring() + L"/game/");
+    EXPECT_TRUE(fs::is_directory(dataHome / "game" / "SaveData"));
+    EXPECT_FALSE(fs::exists(dataHome / "SaveData"));
+    EXPECT_NE(logText().find("WARNING. sysProjectFolder and NovelTitle are empty; the save data goes to the "
+                             "folder game"),
+              std::string::npos);
+}
+
+// The write-back follows a symbolic link to the file it names, and the file stays as private as it was.
+TEST_F(SettingsTest, ASymbolicLinkStaysALinkAndTheFileKeepsItsPermissions) {
+    fs::path real = m_folder / "shared" / "settings.xml";
+    fs::create_directories(real.parent_path());
+    test::writeTextFile(real, R"(<Marrowind><Settings NovelTitle="Tale"/><GameSettings/></Marrowind>)");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(real, configSettings());
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(fs::is_symlink(configSettings()));
+    EXPECT_EQ(stored(real, "Settings", "sysProjectFolder"), "Tale");
+    EXPECT_EQ(fs::status(real).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    for (const auto& entry : fs::directory_iterator(m_game / "Config")) {
+        EXPECT_EQ(entry.path().filename(), "settings.xml") << "left beside the link";
+    }
+}
+
 TEST_F(SettingsTest, GlobalVariablesAreReadFromTheGlobalFile) {
     writeSettings(R"(NovelTitle="Tale")");
     fs::create_directories(m_game / "SaveData");
@@ -299,6 +334,7 @@ TEST_F(SettingsTest, MissingOrBrokenGlobalFileGivesNoGlobalVariables) {
 }
 
 TEST_F(SettingsTest, MissingIconIsLoggedAndAPresentOneIsNot) {
+    Core::texturePool = std::make_unique<ResourcePool<Texture>>();
     writeSettings(R"(NovelTitle="Tale" Icon="missing.png")");
     ASSERT_TRUE(load());
     fs::create_directories(m_game / "Images");
@@ -310,6 +346,23 @@ TEST_F(SettingsTest, MissingIconIsLoggedAndAPresentOneIsNot) {
     std::string log = logText();
     EXPECT_NE(log.find("ERROR. icon does not exist:missing.png \n"), std::string::npos) << log;
     EXPECT_EQ(log.find("icon does not exist:icon.png"), std::string::npos) << log;
+}
+
+// A packaged game ships its images in the archives only; its icon is one of them.
+TEST_F(SettingsTest, AnIconFromTheImagesArchiveIsFound) {
+    Core::texturePool = std::make_unique<ResourcePool<Texture>>();
+    sf::Image icon;
+    icon.create(16, 16, sf::Color::Blue);
+    fs::path staging = m_folder / "staging";
+    fs::create_directories(staging / "Images");
+    ASSERT_TRUE(icon.saveToFile((staging / "Images" / "icon.png").string()));
+    ASSERT_TRUE(test::packArchive(m_game / "Data" / "data003.qvdat", staging, {"Images/icon.png"},
+                                  test::ZipMethod::Deflate, test::archiveKey()));
+    writeSettings(R"(NovelTitle="Tale" Icon="icon.png")");
+    ASSERT_TRUE(load());
+    std::string log = logText();
+    EXPECT_EQ(log.find("icon does not exist"), std::string::npos) << log;
+    EXPECT_NE(log.find("LOAD METHOD SET: LOAD_FROM_STREAM"), std::string::npos) << log;
 }
 
 } // namespace

@@ -56,8 +56,9 @@ TEST_P(BaseDirectoryTest, GameFilesAreFoundFromWhereThePlayerStarts) {
 const BaseDirectoryCase kBaseDirectoryCases[] = {
     {"GameFolder", "Tale", "", L""},
     {"DllsFolder", "Tale", "Dlls", L"../"},
-    // Anywhere in the path counts, as in the player it always is the last folder.
-    {"DllsFurtherUp", "Dlls-build/Tale", "bin", L"../"},
+    // Only the last folder counts: a game that merely lies somewhere below a "Dlls" is its own base.
+    {"DllsInAFolderName", "MyDlls/Tale", "", L""},
+    {"DllsFurtherUp", "Dlls/Tale", "", L""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, BaseDirectoryTest, ::testing::ValuesIn(kBaseDirectoryCases),
@@ -149,6 +150,11 @@ const RefusalCase kRefusalCases[] = {
     {"ZeroWidth", with(gameOf(640, 480), "Width", "0"), "invalid render size width:0 height:480"},
     {"MissingHeight", with(gameOf(640, 480), "Height", nullptr), "invalid render size width:640 height:0"},
     {"NegativeWidth", with(gameOf(640, 480), "Width", "-5"), "invalid render size width:-5"},
+    // Past what X or one texture allows: the window would stall its creation or hang it.
+    {"WidthPastTheLargestTexture", with(gameOf(640, 480), "Width", "40000"),
+     "invalid render size width:40000 height:480"},
+    {"HeightPastX", with(gameOf(640, 480), "Height", "99999999"),
+     "invalid render size width:640 height:99999999"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, StartupRefusalTest, ::testing::ValuesIn(kRefusalCases),

@@ -125,6 +125,16 @@ const StartCase kStartCases[] = {
      "1",
      "1920",
      "1200"},
+    // A stored size past what X or a texture allows would hang the start, and every start after it.
+    {"StoredWindowPastTheLargestIsIgnored",
+     800,
+     600,
+     {{"qv_sysWindowMode", "1"}, {"qv_win_width", "99999999"}, {"qv_win_height", "40000"}},
+     {240, 212, 800, 600},
+     {0.f, 0.f, 1.f, 1.f},
+     "1",
+     "800",
+     "600"},
     {"WindowSizeMissing",
      800,
      600,
@@ -228,6 +238,13 @@ TEST_F(WindowModeTest, ScreenCommandChangesTheLiveWindowAndStoresEachChange) {
         {{L"screen", L"3"}, {0, 0, 1280, 1024}, {0.f, 0.f, 1.f, 1.f}, "3", "800", "600"},
         {{L"screen", L"4"}, {0, 0, 1281, 1025}, {0.f, 0.1484375f, 1.f, 0.703125f}, "4", "800", "600"},
         {{L"screen", L"1", L"1280", L"720"}, {0, 152, 1280, 720}, {0.f, 0.f, 1.f, 1.f}, "1", "1280", "720"},
+        // A size past the largest window falls back to the game's size, and that is what is kept.
+        {{L"screen", L"1", L"40000", L"40000"},
+         {0, 152, 1280, 720},
+         {0.f, 0.f, 1.f, 1.f},
+         "1",
+         "1280",
+         "720"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(NHelper::ws2s(NHelper::joinTokens(step.tokens)));

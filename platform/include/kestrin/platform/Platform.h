@@ -46,8 +46,11 @@ std::string currentDirectory();
 bool setCurrentDirectory(const std::string& path);
 // The full path of the running program's file.
 std::string modulePath();
-// Renames over an existing file atomically (same folder).
+// Renames over an existing file atomically (same folder); the new file takes the old one's permissions.
 bool replaceFile(const std::string& from, const std::string& to);
+// The file that writing to `path` must replace: the target of a symbolic link (so that the link stays a
+// link), else the path itself.
+std::string writeTargetOf(const std::string& path);
 
 // ---- processes ------------------------------------------------------------------------------------
 // Starts a program with the given arguments without a shell and without waiting for it.
@@ -55,6 +58,39 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
 // Opens a file or address with the desktop's default handler (xdg-open, never through a shell).
 bool openWithDesktop(const std::string& target);
 void sleepMilliseconds(unsigned int milliseconds);
+
+// ---- termination requests ------------------------------------------------------------------------
+// SIGTERM, SIGINT and SIGHUP only set a flag, so that the program ends the way closing its window does,
+// with its shutdown in order. A second such signal ends the process as usual, for a shutdown that hangs.
+void catchTerminationRequests();
+// Whether one of those signals has arrived since catchTerminationRequests.
+bool terminationRequested();
+
+// ---- one process per folder -----------------------------------------------------------------------
+enum class FolderLockState { Held, HeldByAnother, Unavailable };
+
+// An exclusive lock on a folder that lasts as long as the object: a second process asking for the same
+// folder learns that another one holds it. The folder itself is locked, so nothing is created in it and a
+// read-only folder can be locked too. Unavailable when the folder cannot be opened or the file system
+// has no locks.
+class FolderLock {
+public:
+    FolderLock() = default;
+    explicit FolderLock(const std::string& folder);
+    ~FolderLock();
+    FolderLock(FolderLock&& other) noexcept;
+    FolderLock& operator=(FolderLock&& other) noexcept;
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    FolderLockState state() const { return m_state; }
+
+private:
+    void release();
+
+    int m_descriptor = -1;
+    FolderLockState m_state = FolderLockState::Unavailable;
+};
 
 // ---- crash reporter -------------------------------------------------------------------------------
 struct CrashReporterSettings {
@@ -77,6 +113,14 @@ struct Rect {
     int width = 0;
     int height = 0;
 };
+
+// The X display that windows open on ($DISPLAY, empty when unset) and whether it answers. The window
+// library ends the process when it cannot open the display, so this is asked before any window is made.
+struct DisplayProbe {
+    std::string name;
+    bool reachable = false;
+};
+DisplayProbe probeDisplay();
 
 // A child window of `parent` with a GLX-capable visual, not yet mapped. 0 when the parent does not
 // exist or the display cannot be opened; the X error goes to the log callback, never exits the process.
