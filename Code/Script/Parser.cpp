@@ -59,8 +59,8 @@ Parser::Parser(std::wstring scriptName, const std::wstring& scriptText, ScriptTy
     }
     log.Print(
         L"\n///////////////////////////////////////////////////////\n[Parser] CONSTRUCTOR: script opened. "
-        L"filename: \"" +
-        m_scriptName + L"\" \n///////////////////////////////////////////////////////\n");
+        L"filename: \"%s\" \n///////////////////////////////////////////////////////\n",
+        m_scriptName);
 }
 
 Parser::~Parser() {
@@ -87,8 +87,8 @@ bool Parser::CheckScriptLoaded() {
     if (m_infile.good()) {
         return true;
     }
-    LogMgr::GetInstance()->Print(L"\n[Parser] WARNING: SCRIPT CORRUPTED OR NOT LOADED!!! \"" + m_scriptName +
-                                 L"\" \n");
+    LogMgr::GetInstance()->Print(L"\n[Parser] WARNING: SCRIPT CORRUPTED OR NOT LOADED!!! \"%s\" \n",
+                                 m_scriptName);
     return false;
 }
 

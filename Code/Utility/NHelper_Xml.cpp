@@ -46,8 +46,9 @@ XmlLoad loadXml(pugi::xml_document& document, const std::wstring& path) {
     }
 }
 
+// The text quotes a path: only the engine's own words decide whether it is an error line.
 void report(const std::wstring& text, bool quiet) {
-    LogMgr::GetInstance()->Print(text);
+    LogMgr::GetInstance()->Write(text, false);
     if (!quiet) {
         SystemMessage(ws2s(text));
     }
@@ -88,7 +89,7 @@ SettingsFile& settingsFile() {
 // In game mode the log shows an error line in a box of its own already.
 void reportBrokenSettings(const std::wstring& path, const pugi::xml_parse_result& result) {
     std::wstring line = parseErrorLine(L"ERROR", path, result);
-    LogMgr::GetInstance()->Print(line);
+    LogMgr::GetInstance()->Write(line, true);
     if (!Core::isGameMode()) {
         SystemMessage(ws2s(line));
     }
@@ -116,7 +117,7 @@ bool loadXmlFile(pugi::xml_document& document, const std::wstring& path, bool qu
     case XmlOutcome::Loaded:
         return true;
     case XmlOutcome::Malformed:
-        LogMgr::GetInstance()->Print(parseErrorLine(L"WARNING", path, load.result));
+        LogMgr::GetInstance()->Write(parseErrorLine(L"WARNING", path, load.result), false);
         return true;
     default:
         reportUnopened(load.outcome, path, quiet);

@@ -20,10 +20,6 @@ namespace {
 
 constexpr wchar_t kCloseLine[] = L"__CLOSE_LOG__";
 
-bool isErrorLine(const std::wstring& line) {
-    return line.find(L"ERROR") != std::wstring::npos;
-}
-
 std::string localTimeText() {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -142,13 +138,12 @@ void LogMgr::SetEnabled(bool enabled) {
     m_enabled = enabled;
 }
 
-void LogMgr::Write(const std::wstring& line) {
+void LogMgr::Write(const std::wstring& line, bool errorLine) {
     if (m_processExiting) {
         return;
     }
     // The error box and the skip filter read main-thread state; other threads only queue.
     if (Core::onEngineThread()) {
-        const bool errorLine = isErrorLine(line);
         if (errorLine && Core::isGameMode()) {
             showErrorBox(line);
         }
