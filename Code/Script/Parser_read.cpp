@@ -1,6 +1,7 @@
 // The read loop and the dispatcher: script text becomes command calls.
 #include <algorithm>
 #include <cwchar>
+#include <exception>
 
 #include "98.Managers/CommandMgr/CommandMgr.h"
 #include "98.Managers/LogMgr/LogMgr.h"
@@ -99,14 +100,29 @@ void applyMacros(std::wstring& line) {
     }
 }
 
+void logFailedHandler(const NovelCommand& command, const std::wstring& reason, const Parser& where) {
+    LogMgr::GetInstance()->Print(
+        L"ERROR. [ParseTokens] command:'%s' failed (%s). script-name:%s curline:%i \n",
+        command.getEnglishCommand(), reason, where.getScriptName(), where.getCurLine());
+}
+
+// A handler that throws (a file that turns out to be a folder, a value no handler foresaw) costs its own
+// line, never the game: the line has no further effect and reading goes on.
 CommandResult execute(const std::shared_ptr<NovelCommand>& matched, const TokenList& tokens,
-                      const std::wstring& line, bool synchronous) {
+                      const std::wstring& line, bool synchronous, const Parser& where) {
     if (!matched) {
         return CommandResult::None();
     }
     // A copy of the handle: a handler that rebuilds the registry must not destroy the running command.
     auto running = matched;
-    return running->Execute(CommandCall{tokens, line, synchronous});
+    try {
+        return running->Execute(CommandCall{tokens, line, synchronous});
+    } catch (const std::exception& failure) {
+        logFailedHandler(*running, NHelper::s2ws(failure.what()), where);
+    } catch (...) {
+        logFailedHandler(*running, L"unknown exception", where);
+    }
+    return CommandResult::None();
 }
 
 } // namespace
@@ -203,12 +219,12 @@ int Parser::ParseTokens(std::wstring& line, TokenList& tokens, bool immediate) {
     if (isText) {
         m_parseTokens = tokens;
         if (beginsWith(line, L"\"")) {
-            execute(command(kNewTextCommand), tokens, line, false);
+            execute(command(kNewTextCommand), tokens, line, false, *this);
         } else {
             if (!beginsWith(line, L"-\"")) {
                 line = L"-\"" + line; // a line without a mark continues the text
             }
-            execute(command(kContinuedTextCommand), tokens, line, false);
+            execute(command(kContinuedTextCommand), tokens, line, false, *this);
         }
         return m_readLineNo;
     }
@@ -220,7 +236,7 @@ int Parser::ParseTokens(std::wstring& line, TokenList& tokens, bool immediate) {
         auto textCommand = command(registration);
         if (textCommand && textCommand->Matches(tokens)) {
             m_parseTokens = tokens;
-            execute(textCommand, tokens, line, false);
+            execute(textCommand, tokens, line, false, *this);
             pushScenarioMode(true);
             return m_readLineNo;
         }
@@ -228,7 +244,7 @@ int Parser::ParseTokens(std::wstring& line, TokenList& tokens, bool immediate) {
     auto tilde = command(kTildeCommand);
     if (tilde && tilde->Matches(tokens)) {
         m_parseTokens = tokens;
-        execute(tilde, tokens, line, false);
+        execute(tilde, tokens, line, false, *this);
         return m_readLineNo;
     }
 
@@ -258,7 +274,7 @@ int Parser::ParseTokens(std::wstring& line, TokenList& tokens, bool immediate) {
         }
         // Screen transitions always wait, with or without the dot.
         const bool waits = synchronous || isScreenTransition(*candidate);
-        CommandResult result = execute(candidate, tokens, line, waits);
+        CommandResult result = execute(candidate, tokens, line, waits, *this);
         if (result.kind == CommandResult::Kind::LINE && result.value != 0) {
             return result.value;
         }

@@ -68,13 +68,26 @@ std::wstring widen(const std::string& bytes) {
     return text;
 }
 
+// A folder opens like a file here, and the first read of it throws: only regular files are read, and a
+// read that fails later (an unreadable disk block) is a failed read too.
 bool readUtf8File(const std::wstring& path, std::wstring& text) {
-    std::ifstream file(ws2s(path), std::ios::binary);
+    const std::string narrow = ws2s(path);
+    if (!platform::isRegularFile(narrow)) {
+        return false;
+    }
+    std::ifstream file(narrow, std::ios::binary);
     if (!file) {
         return false;
     }
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    text = s2ws(bytes);
+    try {
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (file.bad()) {
+            return false;
+        }
+        text = s2ws(bytes);
+    } catch (const std::exception&) {
+        return false;
+    }
     return true;
 }
 

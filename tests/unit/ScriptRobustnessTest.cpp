@@ -2,9 +2,13 @@
 // jump loops, labels that are not there, scripts that are not files, and handlers that throw.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "97.CmdHandlers/CmdHandlers.h"
 #include "ScriptGameFolder.h"
 
 using namespace kst;
@@ -68,5 +72,78 @@ TEST_P(QuotedErrorTest, ScriptTextsThatSayErrorRaiseNoBox) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, QuotedErrorTest, ::testing::ValuesIn(kQuotedErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- scripts that are no files ------------------------------------------------------------------------
+
+struct NotAFileCase {
+    const char* name;
+    std::wstring file;
+};
+
+// An empty name comes from a variable that is empty ("script {{next}}" after a failed choice).
+const std::vector<NotAFileCase> kNotAFileCases = {
+    {"Folder", L"chapters"},
+    {"Dot", L"."},
+    {"Backslash", L"\\"},
+    {"EmptyName", L""},
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NotAFileTest : public ScriptRobustnessTest, public ::testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(NotAFileTest, AScriptThatIsNoReadableFileIsAFailedReadAndTheGameGoesOn) {
+    const auto& c = GetParam();
+    std::filesystem::create_directories(path("Scripts/chapters"));
+    onCommand(L"bg", [](const CommandCall&) { return CommandResult::None(); });
+    test::LogFile log;
+    auto main = mainParser(test::lines({L"bg after.png 1"}));
+    CmdHandlers::ExecuteScript({L"script", c.file}, ScriptType::SUB);
+    // The sub-script had no text, so it ended at once and the caller reads on.
+    EXPECT_EQ(ParserMgr::GetInstance()->getParserCount(), 1);
+    main->ReadScript(-1);
+    EXPECT_EQ(callSummary(), std::vector<std::wstring>{L"bg: bg after.png 1"});
+    const std::string text = log.contents();
+    EXPECT_NE(text.find("ERROR [Parser::ExecuteScript] FAILED! dest-script:" + NHelper::ws2s(c.file) + " \n"),
+              std::string::npos)
+        << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NotAFileTest, ::testing::ValuesIn(kNotAFileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- handlers that throw ------------------------------------------------------------------------------
+
+TEST_F(ScriptRobustnessTest, AnExceptionFromAHandlerCostsOnlyItsLine) {
+    onCommand(L"bg", [](const CommandCall&) { return CommandResult::None(); });
+    onCommand(L"open", [](const CommandCall& call) -> CommandResult {
+        if (call.tokens[1] == L"std.png") {
+            throw std::runtime_error("no such image");
+        }
+        throw 42;
+    });
+    onCommand(L"move", [](const CommandCall&) -> CommandResult { throw std::bad_alloc(); });
+    test::LogFile log;
+    auto main = run(test::lines(
+        {L"open std.png", L"bg one.png 1", L"open other.png", L".move a 0 0 500", L"bg two.png 1"}));
+    EXPECT_EQ(callSummary(),
+              (std::vector<std::wstring>{L"open: open std.png", L"bg: bg one.png 1", L"open: open other.png",
+                                         L"move: move a 0 0 500", L"bg: bg two.png 1"}));
+    // The synchronous line failed, so it does not wait either.
+    EXPECT_EQ(main->getParserState(), ParserState::PARSE_FIN);
+    const std::string text = log.contents();
+    EXPECT_NE(text.find("ERROR. [ParseTokens] command:'open' failed (no such image). script-name:main.txt "
+                        "curline:1 \n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(
+        text.find("ERROR. [ParseTokens] command:'open' failed (unknown exception). script-name:main.txt "
+                  "curline:3 \n"),
+        std::string::npos);
+    EXPECT_NE(text.find("command:'move' failed (std::bad_alloc). script-name:main.txt curline:4 \n"),
+              std::string::npos);
+}
 
 } // namespace
