@@ -117,6 +117,7 @@ void Parser::ReadScript(int untilLine) {
     auto keepAlive = weak_from_this().lock();
     auto started = std::chrono::steady_clock::now();
     m_readUntilLine = untilLine;
+    m_yieldedToNextFrame = false;
     ++m_readLineNo;
     m_parseTokens.clear();
     ResumeStateForRead();

@@ -25,6 +25,10 @@ constexpr int kTildeCommand = 28;         // ~
 
 constexpr wchar_t kByteOrderMark = L'\uFEFF';
 
+// A jump loop without a wait would otherwise never hand the frame back: no drawing, no input, no close.
+// The figure keeps a frame at a few milliseconds of reading while no sensible script meets it.
+constexpr int kLinesBeforeYield = 10000;
+
 std::shared_ptr<NovelCommand> command(int registration) {
     return CCommandMgr::GetInstance()->getCommandSlot(registration);
 }
@@ -133,7 +137,13 @@ void Parser::ReadLines() {
     }
     std::wstring line;
     TokenList tokens;
+    int linesRead = 0;
     while (!ReadScriptBreak()) {
+        if (++linesRead > kLinesBeforeYield && mayYieldToNextFrame()) {
+            reportLongRun();
+            m_yieldedToNextFrame = true;
+            return; // still PARSE_CONT: the per-frame release reads on
+        }
         TrackReadLine();
         tokens.clear();
         line = readNextLine();
@@ -147,9 +157,25 @@ void Parser::ReadLines() {
         }
         ++m_readLineNo;
     }
+    m_longRunReported = false;
     if (m_ParserState == ParserState::PARSE_CONT && !IsCoveredBySubParser()) {
         m_ParserState = ParserState::PARSE_FIN;
     }
+}
+
+// Only the player reads on in the next frame; the editor reads a script through to the line it shows.
+bool Parser::mayYieldToNextFrame() const {
+    return Core::isGameMode() && m_ParserState == ParserState::PARSE_CONT;
+}
+
+void Parser::reportLongRun() {
+    if (m_longRunReported) {
+        return;
+    }
+    m_longRunReported = true;
+    LogMgr::GetInstance()->Print(L"WARNING. [Parser::ReadLines] %i lines read without a stop. script:%s "
+                                 L"curline:%i. a loop without a wait? reading goes on in the next frame \n",
+                                 kLinesBeforeYield, m_scriptName, m_readLineNo);
 }
 
 std::wstring Parser::readNextLine() {

@@ -146,4 +146,32 @@ TEST_F(ScriptRobustnessTest, AnExceptionFromAHandlerCostsOnlyItsLine) {
               std::string::npos);
 }
 
+// ---- loops without a wait ------------------------------------------------------------------------------
+
+TEST_F(ScriptRobustnessTest, ALoopWithoutAWaitHandsEachFrameBackAndATriggeredJumpEndsIt) {
+    test::LogFile log;
+    auto main = mainParser(test::lines({L"var turns = 0", L"bookmark spin", L"var turns += 1", L"jump spin",
+                                        L"bookmark out", L"var done = turns"}));
+    main->ReadScript(-1); // returns: the loop no longer holds the frame
+    EXPECT_EQ(main->getParserState(), ParserState::PARSE_CONT);
+    EXPECT_TRUE(main->yieldedToNextFrame());
+    EXPECT_FALSE(ParserMgr::GetInstance()->NeedsAutoContinue()) << "the frame would handle no input";
+    const int afterFirstFrame = std::stoi(literalOf(L"turns"));
+    EXPECT_GT(afterFirstFrame, 1000);
+
+    for (int frame = 0; frame < 3; ++frame) {
+        ParserMgr::GetInstance()->AutoContScript_ifNeeded();
+    }
+    EXPECT_GT(std::stoi(literalOf(L"turns")), afterFirstFrame) << "each frame reads on";
+    EXPECT_EQ(literalOf(L"done"), L"(none)");
+
+    // A key trigger's line runs between two frames of the loop.
+    Services::TriggerParseExec(L"jump out");
+    ParserMgr::GetInstance()->AutoContScript_ifNeeded();
+    EXPECT_EQ(literalOf(L"done"), literalOf(L"turns"));
+    EXPECT_EQ(main->getParserState(), ParserState::PARSE_FIN);
+    EXPECT_FALSE(main->yieldedToNextFrame());
+    EXPECT_EQ(test::occurrences(log.contents(), "lines read without a stop"), 1u) << "one warning per run";
+}
+
 } // namespace

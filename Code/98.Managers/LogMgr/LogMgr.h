@@ -1,6 +1,7 @@
 #pragma once
 // The engine's one log, "debug.txt": lines are handed over finished and written by a worker thread.
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -89,6 +90,7 @@ private:
     // far more than one line per turn, in the order the lines came. m_pendingLock also orders the
     // enabled test against Close, so that a line accepted before Close is always written.
     std::mutex m_pendingLock;
+    std::condition_variable m_pendingDrained; // a producer waits here while the batch is full
     std::vector<std::wstring> m_pendingLines;
     bool m_drainQueued = false;
     bool m_writerStopped = false;
