@@ -296,6 +296,10 @@ std::wstring unquote(const std::wstring& token) {
     return text;
 }
 
+bool isNumber(const std::wstring& token) {
+    return isNumberToken(token);
+}
+
 bool areNumbers(const std::wstring& token) {
     if (token.empty()) {
         return false;

@@ -71,6 +71,7 @@ protected:
         m_windowTitle = copySampleGame(game());
         writeTextFile(game() / "Scripts" / "main.txt", kLoopScript);
         fs::create_directories(m_folder / "output");
+        fs::create_directories(m_folder / "xdotool");
     }
     fs::path game() const { return m_folder / "game"; }
 
@@ -78,13 +79,15 @@ protected:
     bool xdotool(const std::vector<std::string>& commands) const {
         std::vector<std::string> arguments{"search", "--sync", "--name", m_windowTitle};
         arguments.insert(arguments.end(), commands.begin(), commands.end());
-        ChildProcess tool(XDOTOOL, arguments, {{}, {}, {}});
+        ChildProcess tool(XDOTOOL, arguments, {{}, {}, m_folder / "xdotool"});
         const auto exit = tool.waitFor(PROCESS_TIMEOUT);
+        m_toolErrors = tool.standardError();
         return exit && exit->exited && exit->code == 0;
     }
 
     TempFolder m_folder{"kestrin-loop"};
     std::string m_windowTitle;
+    mutable std::string m_toolErrors;
 };
 
 TEST_P(PlayerLoopTest, TheWindowStaysLiveAndTheMemoryFlat) {
@@ -104,9 +107,15 @@ TEST_P(PlayerLoopTest, TheWindowStaysLiveAndTheMemoryFlat) {
     EXPECT_TRUE(player.running()) << player.standardError();
 
     if (GetParam().pressKeyFirst) {
-        ASSERT_TRUE(xdotool({"key", "--window", "%1", "Return"}));
-        EXPECT_TRUE(waitForFileContaining(game() / "SaveData" / "global0.xml", "stopped_after", 30s))
-            << "the key trigger did not end the loop";
+        // The player takes keys only while its window has the focus, which players of other tests
+        // running on the same display may take away: the key is pressed again until it lands.
+        bool stopped = false;
+        for (int attempt = 0; attempt < 10 && !stopped; ++attempt) {
+            ASSERT_TRUE(xdotool({"windowfocus", "--sync", "%1", "key", "--window", "%1", "Return"}))
+                << m_toolErrors;
+            stopped = waitForFileContaining(game() / "SaveData" / "global0.xml", "stopped_after", 3s);
+        }
+        EXPECT_TRUE(stopped) << "the key trigger did not end the loop";
     }
 
     ChildProcess close(KESTRIN_TOOL_close_window, {m_windowTitle, "60000"}, {{}, {}, {}});
