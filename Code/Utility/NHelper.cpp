@@ -411,9 +411,9 @@ int randomInt(int min, int max) {
 void CalcTimePassed(std::chrono::steady_clock::time_point start, const std::wstring& label) {
     auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    // The label is appended, never used as a format.
-    LogMgr::GetInstance()->Print(L"CalcTimePassed: " + formatFixed(static_cast<double>(elapsed.count())) +
-                                 L" ms (" + label + L")\n");
+    // The label (it may quote an entity's name) is an argument: never a format, never an error word.
+    LogMgr::GetInstance()->Print(L"CalcTimePassed: %s ms (%s)\n",
+                                 formatFixed(static_cast<double>(elapsed.count())), label);
 }
 
 void resizeImageNearest(const sf::Image& source, sf::Image& destination) {
