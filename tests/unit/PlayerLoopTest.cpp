@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,6 +43,14 @@ long residentKiB(pid_t pid) {
         }
     }
     return 0;
+}
+
+// A sanitizer build keeps freed memory aside for a while (hundreds of MB): kept small, what the
+// measurement sees is what the player holds.
+std::string sanitizerOptions() {
+    const char* given = std::getenv("ASAN_OPTIONS");
+    const std::string options = given ? given : "";
+    return options + (options.empty() ? "" : ":") + "quarantine_size_mb=4:thread_local_quarantine_size_kb=64";
 }
 
 bool waitForFileContaining(const fs::path& path, const std::string& part, std::chrono::seconds timeout) {
@@ -93,7 +102,9 @@ protected:
 TEST_P(PlayerLoopTest, TheWindowStaysLiveAndTheMemoryFlat) {
     ChildProcess player(
         KESTRIN_PLAYER_PATH, {},
-        {game(), {{"KESTRIN_DIALOGS", "no"}, {"ALSOFT_DRIVERS", "null"}}, m_folder / "output"});
+        {game(),
+         {{"KESTRIN_DIALOGS", "no"}, {"ALSOFT_DRIVERS", "null"}, {"ASAN_OPTIONS", sanitizerOptions()}},
+         m_folder / "output"});
     ASSERT_TRUE(player.started()) << "start error " << player.startError();
     ASSERT_TRUE(xdotool({"windowfocus", "--sync", "%1"})) << player.standardError();
 
