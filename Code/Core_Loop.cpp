@@ -52,7 +52,7 @@ bool lineFunctionsMayRun() {
         return true;
     }
     auto current = ParserMgr::GetInstance()->CurParser();
-    return current && current->getParserState() != ParserState::PARSE_CONT;
+    return current && (current->getParserState() != ParserState::PARSE_CONT || current->yieldedToNextFrame());
 }
 
 void drawFrame() {

@@ -1,7 +1,7 @@
 // Dispatch throughput of the read loop: a 100,000-line script of lines that do nothing visible (a
-// registered no-op command and a remark), read in one go as the player reads, with the log disabled and
-// with it writing to a file. The figure to watch is lines_per_second; the goal is at least 200,000 lines a
-// second with the log disabled.
+// registered no-op command and a remark), read frame after frame as the player reads (10,000 lines a frame),
+// with the log disabled and with it writing to a file. The figure to watch is lines_per_second; the goal is
+// at least 200,000 lines a second with the log disabled.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -46,7 +46,9 @@ void readWholeScript(benchmark::State& state) {
         state.PauseTiming();
         auto main = ParserMgr::GetInstance()->CreateMainParser(L"bench.txt", dispatchScript());
         state.ResumeTiming();
-        main->ReadScript(-1);
+        do {
+            main->ReadScript(-1);
+        } while (main->yieldedToNextFrame());
         benchmark::DoNotOptimize(main->getCurLine());
     }
     state.counters["lines_per_second"] =

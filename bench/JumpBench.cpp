@@ -1,6 +1,7 @@
 // Jumps and assignments as a game loop makes them.
 // - BM_JumpLoop: 100,000 turns of `globalvar n += 1` / `if (n < 100000) jump top` in a script of 10,000
-//   lines whose label stands near its end, read in one go with the log disabled. The figure to watch is
+//   lines whose label stands near its end, read with the log disabled, frame after frame as the player
+//   reads a loop without a wait (it hands each frame back after 10,000 lines). The figure to watch is
 //   jumps_per_second; the goal is at least 100,000. The label index answers each jump at once.
 // - BM_LabelSearchByRescan: what one such jump costs when the text is read again from its first line
 //   up to the label, as a search without the index does; for comparison.
@@ -73,7 +74,9 @@ void BM_JumpLoop(benchmark::State& state) {
         GameForBench::clearVariables();
         auto main = ParserMgr::GetInstance()->CreateMainParser(L"bench.txt", loopScript());
         state.ResumeTiming();
-        main->ReadScript(-1);
+        do {
+            main->ReadScript(-1);
+        } while (main->yieldedToNextFrame());
         benchmark::DoNotOptimize(main->getCurLine());
     }
     if (Core::SysVars()->variables.getCurrent().count(L"done") == 0) {

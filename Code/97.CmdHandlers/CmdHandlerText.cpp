@@ -46,6 +46,17 @@ float toFloat(const std::wstring& token) {
     return static_cast<float>(std::clamp(value, -limit, limit));
 }
 
+// The font layer draws no letter at any other size, and would say so for every letter of every frame.
+bool isAcceptedCharacterSize(const std::wstring& token, const wchar_t* command) {
+    if (FontBase::acceptsCharacterSize(toInt(token))) {
+        return true;
+    }
+    LogMgr::GetInstance()->Print(L"WARNING. (%s) character size:%s refused. sizes run from 1 to %i \n",
+                                 std::wstring(command), token,
+                                 static_cast<int>(FontBase::largestCharacterSize()));
+    return false;
+}
+
 bool isTextboxType(NType type) {
     return type == NType::TEXTBOX || type == NType::SYS_BACKLOG_TEXTBOX;
 }
@@ -93,6 +104,9 @@ std::wstring dotsToLineFeeds(const std::wstring& text) {
 void ExecuteTextbox(const TokenList& tokens) {
     if (tokens.size() < 9 ||
         !NHelper::areNumbers(TokenList{tokens[2], tokens[3], tokens[4], tokens[5], tokens[6], tokens[8]})) {
+        return;
+    }
+    if (!isAcceptedCharacterSize(tokens[8], L"ExecuteTextarea")) {
         return;
     }
     const std::wstring& name = tokens[1];
@@ -153,7 +167,8 @@ void InitTextarea(const TokenList& tokens, bool inCamera) {
         return;
     }
     if (!NHelper::areNumbers(
-            TokenList{tokens[2], tokens[3], tokens[4], tokens[5], tokens[6], tokens[8], tokens[9]})) {
+            TokenList{tokens[2], tokens[3], tokens[4], tokens[5], tokens[6], tokens[8], tokens[9]}) ||
+        !isAcceptedCharacterSize(tokens[8], L"InitTextarea")) {
         return;
     }
     const std::wstring& name = tokens[1];
@@ -217,7 +232,8 @@ void ExecuteText(const TokenList& tokens) {
         at += alignment >= 0 ? 1 : 0;
     }
     int maxLetters = -1;
-    if (at < tokens.size() && NHelper::areNumbers(tokens[at])) {
+    // The letter count is optional: the text in its place is no malformed number.
+    if (at < tokens.size() && NHelper::isNumber(tokens[at])) {
         maxLetters = toInt(tokens[at++]);
     }
     bool inCamera = true;
@@ -383,7 +399,10 @@ void reformatWholeString(sTextbox* state, const std::shared_ptr<NTextbox>& box) 
     if (!state || !box) {
         return;
     }
-    box->PushNewText(state->getText(), false);
+    // Laid out again as written, ruby included: a new colour or size must not lose the reading aids.
+    box->pushNewSText(Core::getMainParserLine(), false);
+    box->relayoutText();
+    box->finishFlow();
 }
 
 namespace {
@@ -443,7 +462,7 @@ void ExecuteTextPop(const TokenList& tokens) {
     if (!target || !NHelper::areNumbers(target.values[0])) {
         return;
     }
-    for (int count = toInt(target.values[0]); count > 0; --count) {
+    for (int count = toInt(target.values[0]); count > 0 && !target.state->getText().empty(); --count) {
         target.state->removeLastLetter();
     }
 }
@@ -457,7 +476,8 @@ void ExecuteTextFont(const TokenList& tokens) {
 
 void ExecuteTextSize(const TokenList& tokens) {
     auto target = findTarget(tokens);
-    if (!target || !NHelper::areNumbers(target.values[0])) {
+    if (!target || !NHelper::areNumbers(target.values[0]) ||
+        !isAcceptedCharacterSize(target.values[0], L"ExecuteTextSize")) {
         return;
     }
     target.state->getFace().setCharacterSize(static_cast<unsigned>(std::max(0, toInt(target.values[0]))));
@@ -622,6 +642,12 @@ void ExecuteTextProgress(const TokenList& tokens) {
         return;
     }
     const int mode = toInt(number);
+    // Only these three methods exist; any other would be reported as an error at every frame.
+    if (mode < 0 || mode > 2) {
+        LogMgr::GetInstance()->Print(
+            L"WARNING. (ExecuteTextProgress) mode:%s refused. modes are 0, 1 and 2 \n", tokens[1]);
+        return;
+    }
     auto* sysVars = Core::SysVars();
     sysVars->TextReadMethod = (forced || sysVars->TextReadMethod != mode) ? mode : 0;
     LogMgr::GetInstance()->Print(L"\n[ExecuteTextProgress] mode:'%i' \n", mode);

@@ -23,6 +23,10 @@ void writeLog(const std::wstring& line) {
     LogMgr::GetInstance()->Write(line);
 }
 
+void writeLog(const std::wstring& line, bool errorLine) {
+    LogMgr::GetInstance()->Write(line, errorLine);
+}
+
 bool isGameMode() {
     return Core::isGameMode();
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -19,6 +20,12 @@ namespace ResourcePoolSupport {
 void activateRenderContext();
 void flushGl();
 void writeLog(const std::wstring& line);
+void writeLog(const std::wstring& line, bool errorLine);
+// File and resource names are quoted in the line: only the format decides whether it is an error line.
+template <class... Args> void logFormatted(const wchar_t* format, const Args&... args) {
+    writeLog(formatWide(format, args...),
+             std::wstring_view(format).find(L"ERROR") != std::wstring_view::npos);
+}
 bool isGameMode();
 bool smoothByDefault();
 std::wstring normalizedBaseDirectory();
@@ -123,9 +130,9 @@ bool ResourcePool<T>::getExistingResource(std::shared_ptr<T>& handle, const std:
     }
     if (ResourcePoolSupport::isGameMode()) {
         handle = found->second;
-        ResourcePoolSupport::writeLog(
-            formatWide(L"[ResourcePool::getExistingResource] filename:%s, refs:%i, pool_size:%i \n", fileName,
-                       static_cast<int>(handle.use_count()), static_cast<int>(m_entries.size())));
+        ResourcePoolSupport::logFormatted(
+            L"[ResourcePool::getExistingResource] filename:%s, refs:%i, pool_size:%i \n", fileName,
+            static_cast<int>(handle.use_count()), static_cast<int>(m_entries.size()));
         return true;
     }
     // In the editor a file may have changed on disk: one that nobody shows any more is read again.
@@ -133,9 +140,9 @@ bool ResourcePool<T>::getExistingResource(std::shared_ptr<T>& handle, const std:
         handle = found->second;
         return true;
     }
-    ResourcePoolSupport::writeLog(formatWide(
+    ResourcePoolSupport::logFormatted(
         L"WARNING. (ResourcePool::getExistingResource) filename:%s, refs:0. RELEASING. WILL RELOAD. \n",
-        fileName));
+        fileName);
     handle.reset();
     m_entries.erase(found);
     return false;
@@ -176,16 +183,16 @@ void ResourcePool<T>::reportFailure(const wchar_t* format, const std::wstring& f
     if (report == FailureReport::OncePerOccurrence && !m_reportedFailures.insert(filePath).second) {
         return;
     }
-    ResourcePoolSupport::writeLog(formatWide(format, filePath));
+    ResourcePoolSupport::logFormatted(format, filePath);
 }
 
 template <class T>
 void ResourcePool<T>::logNewResource(const std::wstring& key, const std::wstring& filePath,
                                      long useCount) const {
-    ResourcePoolSupport::writeLog(formatWide(
+    ResourcePoolSupport::logFormatted(
         L"[ResourcePool::getNewResource] filename:%s, filepath:%s refs:%i, pool_size:%i, line(m:%i,c:%i) \n",
         key, filePath, static_cast<int>(useCount), static_cast<int>(m_entries.size()),
-        ResourcePoolSupport::mainParserLine(), ResourcePoolSupport::currentParserLine()));
+        ResourcePoolSupport::mainParserLine(), ResourcePoolSupport::currentParserLine());
 }
 
 template <class T> void ResourcePool<T>::setLoadMethod(LoadMethod method) {
@@ -214,9 +221,9 @@ template <class T> void ResourcePool<T>::printPool() const {
         return;
     }
     for (const auto& [key, resource] : m_entries) {
-        ResourcePoolSupport::writeLog(
-            formatWide(L"[ResourcePool::printPool] pool contents. name:\"%s\" use_count:%i \n", key,
-                       static_cast<int>(resource.use_count())));
+        ResourcePoolSupport::logFormatted(
+            L"[ResourcePool::printPool] pool contents. name:\"%s\" use_count:%i \n", key,
+            static_cast<int>(resource.use_count()));
     }
 }
 
@@ -230,9 +237,8 @@ template <class T> void ResourcePool<T>::releaseAllResources() {
     ResourcePoolSupport::activateRenderContext();
     for (const auto& [key, resource] : m_entries) {
         if (resource.use_count() > 1) {
-            ResourcePoolSupport::writeLog(
-                formatWide(L"[releaseAllResources] WARNING. name:%s use_count:%i \n", key,
-                           static_cast<int>(resource.use_count())));
+            ResourcePoolSupport::logFormatted(L"[releaseAllResources] WARNING. name:%s use_count:%i \n", key,
+                                              static_cast<int>(resource.use_count()));
         }
     }
     m_entries.clear();

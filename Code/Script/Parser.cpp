@@ -66,8 +66,8 @@ Parser::Parser(std::wstring scriptName, const std::wstring& scriptText, ScriptTy
     }
     log.Print(
         L"\n///////////////////////////////////////////////////////\n[Parser] CONSTRUCTOR: script opened. "
-        L"filename: \"" +
-        m_scriptName + L"\" \n///////////////////////////////////////////////////////\n");
+        L"filename: \"%s\" \n///////////////////////////////////////////////////////\n",
+        m_scriptName);
 }
 
 Parser::~Parser() {
@@ -94,8 +94,8 @@ bool Parser::CheckScriptLoaded() {
     if (m_infile.good()) {
         return true;
     }
-    LogMgr::GetInstance()->Print(L"\n[Parser] WARNING: SCRIPT CORRUPTED OR NOT LOADED!!! \"" + m_scriptName +
-                                 L"\" \n");
+    LogMgr::GetInstance()->Print(L"\n[Parser] WARNING: SCRIPT CORRUPTED OR NOT LOADED!!! \"%s\" \n",
+                                 m_scriptName);
     return false;
 }
 
@@ -124,6 +124,7 @@ void Parser::ReadScript(int untilLine) {
     auto keepAlive = weak_from_this().lock();
     auto started = std::chrono::steady_clock::now();
     m_readUntilLine = untilLine;
+    m_yieldedToNextFrame = false;
     ++m_readLineNo;
     m_parseTokens.clear();
     ResumeStateForRead();

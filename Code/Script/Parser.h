@@ -81,6 +81,9 @@ public:
     // ---- reading ----
     void ReadScript(int untilLine);
     bool ReadScriptBreak();
+    // True after a read that stopped only because it had run too long: the frame that follows draws and
+    // handles input as if the script waited, and the next one reads on.
+    bool yieldedToNextFrame() const { return m_yieldedToNextFrame; }
     void ReadScriptJumpedToLine(int line);
     // Executes one line on this parser; returns the line at which reading goes on. Line and tokens are
     // rewritten in place. An immediate line (triggered from outside) is never text because of scenario
@@ -121,6 +124,8 @@ public:
 private:
     void ResumeStateForRead();
     void ReadLines();
+    bool mayYieldToNextFrame() const;
+    void reportLongRun();
     std::wstring readNextLine();
     void rewriteReadLine(std::wstring& line);
     void startSynchronousWait(int durationMs);
@@ -148,7 +153,9 @@ private:
     int m_waitLine = 0;
     std::uint64_t m_syncSerial = 0;
     bool m_removedFromStack = false;
-    LabelIndex m_labelIndex; // built from m_infile; dropped whenever the text is replaced
+    bool m_yieldedToNextFrame = false;
+    bool m_longRunReported = false; // one warning for a run of yields, not one per frame
+    LabelIndex m_labelIndex;        // built from m_infile; dropped whenever the text is replaced
 };
 
 } // namespace kst

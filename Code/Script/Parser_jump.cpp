@@ -48,12 +48,15 @@ const LabelIndex& Parser::labelIndex() {
 int Parser::GotoBookmark(const std::wstring& name) {
     CheckScriptLoaded();
     m_infile.clear();
+    const bool scenarioModeBefore = isScenarioMode();
     pushScenarioMode(false);
     resetButtonDefaults();
     const LabelIndex& index = labelIndex();
     const LabelIndex::Label* label = index.find(name);
     if (!label) {
-        pushScenarioMode(index.scenarioModeAtEnd());
+        // Reading goes on below the jump, so the lines there keep the mode they were read in: the mode
+        // at the end of the search would turn every later command into dialogue.
+        pushScenarioMode(scenarioModeBefore);
         LogMgr::GetInstance()->Print(
             L"[GotoBookmark] ERROR. BOOKMARK:%s DOES NOT EXIST. restoring script to previous state \n", name);
         JumpToLine(m_readLineNo + 1);

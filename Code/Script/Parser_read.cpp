@@ -1,6 +1,7 @@
 // The read loop and the dispatcher: script text becomes command calls.
 #include <algorithm>
 #include <cwchar>
+#include <exception>
 
 #include "98.Managers/CommandMgr/CommandMgr.h"
 #include "98.Managers/LogMgr/LogMgr.h"
@@ -23,6 +24,10 @@ constexpr int kContinuedTextCommand = 27; // -"
 constexpr int kTildeCommand = 28;         // ~
 
 constexpr wchar_t kByteOrderMark = L'\uFEFF';
+
+// A jump loop without a wait would otherwise never hand the frame back: no drawing, no input, no close.
+// The figure keeps a frame at a few milliseconds of reading while no sensible script meets it.
+constexpr int kLinesBeforeYield = 10000;
 
 std::shared_ptr<NovelCommand> command(int registration) {
     return CCommandMgr::GetInstance()->getCommandSlot(registration);
@@ -99,14 +104,29 @@ void applyMacros(std::wstring& line) {
     }
 }
 
+void logFailedHandler(const NovelCommand& command, const std::wstring& reason, const Parser& where) {
+    LogMgr::GetInstance()->Print(
+        L"ERROR. [ParseTokens] command:'%s' failed (%s). script-name:%s curline:%i \n",
+        command.getEnglishCommand(), reason, where.getScriptName(), where.getCurLine());
+}
+
+// A handler that throws (a file that turns out to be a folder, a value no handler foresaw) costs its own
+// line, never the game: the line has no further effect and reading goes on.
 CommandResult execute(const std::shared_ptr<NovelCommand>& matched, const TokenList& tokens,
-                      const std::wstring& line, bool synchronous) {
+                      const std::wstring& line, bool synchronous, const Parser& where) {
     if (!matched) {
         return CommandResult::None();
     }
     // A copy of the handle: a handler that rebuilds the registry must not destroy the running command.
     auto running = matched;
-    return running->Execute(CommandCall{tokens, line, synchronous});
+    try {
+        return running->Execute(CommandCall{tokens, line, synchronous});
+    } catch (const std::exception& failure) {
+        logFailedHandler(*running, NHelper::s2ws(failure.what()), where);
+    } catch (...) {
+        logFailedHandler(*running, L"unknown exception", where);
+    }
+    return CommandResult::None();
 }
 
 } // namespace
@@ -117,7 +137,13 @@ void Parser::ReadLines() {
     }
     std::wstring line;
     TokenList tokens;
+    int linesRead = 0;
     while (!ReadScriptBreak()) {
+        if (++linesRead > kLinesBeforeYield && mayYieldToNextFrame()) {
+            reportLongRun();
+            m_yieldedToNextFrame = true;
+            return; // still PARSE_CONT: the per-frame release reads on
+        }
         TrackReadLine();
         tokens.clear();
         line = readNextLine();
@@ -131,9 +157,25 @@ void Parser::ReadLines() {
         }
         ++m_readLineNo;
     }
+    m_longRunReported = false;
     if (m_ParserState == ParserState::PARSE_CONT && !IsCoveredBySubParser()) {
         m_ParserState = ParserState::PARSE_FIN;
     }
+}
+
+// Only the player reads on in the next frame; the editor reads a script through to the line it shows.
+bool Parser::mayYieldToNextFrame() const {
+    return Core::isGameMode() && m_ParserState == ParserState::PARSE_CONT;
+}
+
+void Parser::reportLongRun() {
+    if (m_longRunReported) {
+        return;
+    }
+    m_longRunReported = true;
+    LogMgr::GetInstance()->Print(L"WARNING. [Parser::ReadLines] %i lines read without a stop. script:%s "
+                                 L"curline:%i. a loop without a wait? reading goes on in the next frame \n",
+                                 kLinesBeforeYield, m_scriptName, m_readLineNo);
 }
 
 std::wstring Parser::readNextLine() {
@@ -203,12 +245,12 @@ int Parser::ParseTokens(std::wstring& line, TokenList& tokens, bool immediate) {
     if (isText) {
         m_parseTokens = tokens;
         if (beginsWith(line, L"\"")) {
-            execute(command(kNewTextCommand), tokens, line, false);
+            execute(command(kNewTextCommand), tokens, line, false, *this);
         } else {
             if (!beginsWith(line, L"-\"")) {
                 line = L"-\"" + line; // a line without a mark continues the text
             }
-            execute(command(kContinuedTextCommand), tokens, line, false);
+            execute(command(kContinuedTextCommand), tokens, line, false, *this);
         }
         return m_readLineNo;
     }
@@ -220,7 +262,7 @@ int Parser::ParseTokens(std::wstring& line, TokenList& tokens, bool immediate) {
         auto textCommand = command(registration);
         if (textCommand && textCommand->Matches(tokens)) {
             m_parseTokens = tokens;
-            execute(textCommand, tokens, line, false);
+            execute(textCommand, tokens, line, false, *this);
             pushScenarioMode(true);
             return m_readLineNo;
         }
@@ -228,7 +270,7 @@ int Parser::ParseTokens(std::wstring& line, TokenList& tokens, bool immediate) {
     auto tilde = command(kTildeCommand);
     if (tilde && tilde->Matches(tokens)) {
         m_parseTokens = tokens;
-        execute(tilde, tokens, line, false);
+        execute(tilde, tokens, line, false, *this);
         return m_readLineNo;
     }
 
@@ -261,7 +303,7 @@ int Parser::ParseTokens(std::wstring& line, TokenList& tokens, bool immediate) {
         if (waits) {
             ++m_syncSerial;
         }
-        CommandResult result = execute(candidate, tokens, line, waits);
+        CommandResult result = execute(candidate, tokens, line, waits, *this);
         if (result.kind == CommandResult::Kind::LINE && result.value != 0) {
             return result.value;
         }

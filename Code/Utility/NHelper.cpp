@@ -68,13 +68,26 @@ std::wstring widen(const std::string& bytes) {
     return text;
 }
 
+// A folder opens like a file here, and the first read of it throws: only regular files are read, and a
+// read that fails later (an unreadable disk block) is a failed read too.
 bool readUtf8File(const std::wstring& path, std::wstring& text) {
-    std::ifstream file(ws2s(path), std::ios::binary);
+    const std::string narrow = ws2s(path);
+    if (!platform::isRegularFile(narrow)) {
+        return false;
+    }
+    std::ifstream file(narrow, std::ios::binary);
     if (!file) {
         return false;
     }
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    text = s2ws(bytes);
+    try {
+        std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (file.bad()) {
+            return false;
+        }
+        text = s2ws(bytes);
+    } catch (const std::exception&) {
+        return false;
+    }
     return true;
 }
 
@@ -283,6 +296,10 @@ std::wstring unquote(const std::wstring& token) {
     return text;
 }
 
+bool isNumber(const std::wstring& token) {
+    return isNumberToken(token);
+}
+
 bool areNumbers(const std::wstring& token) {
     if (token.empty()) {
         return false;
@@ -394,9 +411,9 @@ int randomInt(int min, int max) {
 void CalcTimePassed(std::chrono::steady_clock::time_point start, const std::wstring& label) {
     auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    // The label is appended, never used as a format.
-    LogMgr::GetInstance()->Print(L"CalcTimePassed: " + formatFixed(static_cast<double>(elapsed.count())) +
-                                 L" ms (" + label + L")\n");
+    // The label (it may quote an entity's name) is an argument: never a format, never an error word.
+    LogMgr::GetInstance()->Print(L"CalcTimePassed: %s ms (%s)\n",
+                                 formatFixed(static_cast<double>(elapsed.count())), label);
 }
 
 void resizeImageNearest(const sf::Image& source, sf::Image& destination) {

@@ -59,6 +59,8 @@ std::wstring joinTokens(const TokenList& tokens);
 std::wstring unquote(const std::wstring& token);
 bool areNumbers(const TokenList& tokens);
 bool areNumbers(const std::wstring& token);
+// The number test of areNumbers without its warning, for a token that may or may not be a number.
+bool isNumber(const std::wstring& token);
 int findFirstNumber(const TokenList& tokens);
 std::tuple<int, int, int> parseColour(const TokenList& tokens);
 

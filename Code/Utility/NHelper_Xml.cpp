@@ -47,8 +47,9 @@ XmlLoad loadXml(pugi::xml_document& document, const std::wstring& path) {
     }
 }
 
+// The text quotes a path: only the engine's own words decide whether it is an error line.
 void report(const std::wstring& text, bool quiet) {
-    LogMgr::GetInstance()->Print(text);
+    LogMgr::GetInstance()->Write(text, false);
     if (!quiet) {
         SystemMessage(ws2s(text));
     }
@@ -102,7 +103,7 @@ SettingsFile& settingsFile() {
 // In game mode the log shows an error line in a box of its own already.
 void reportBrokenSettings(const std::wstring& path, const pugi::xml_parse_result& result) {
     std::wstring line = parseErrorLine(L"ERROR", path, result);
-    LogMgr::GetInstance()->Print(line);
+    LogMgr::GetInstance()->Write(line, true);
     if (!Core::isGameMode()) {
         SystemMessage(ws2s(line));
     }
@@ -130,7 +131,7 @@ bool loadXmlFile(pugi::xml_document& document, const std::wstring& path, bool qu
     case XmlOutcome::Loaded:
         return true;
     case XmlOutcome::Malformed:
-        LogMgr::GetInstance()->Print(parseErrorLine(L"WARNING", path, load.result));
+        LogMgr::GetInstance()->Write(parseErrorLine(L"WARNING", path, load.result), false);
         return true;
     default:
         reportUnopened(load.outcome, path, quiet);

@@ -50,6 +50,39 @@ TEST_F(JumpTest, AMissingLabelIsLoggedAndReadingGoesOnBelowTheJump) {
               std::string::npos);
 }
 
+// The search for a label reads the whole file; when it finds nothing, the lines below the jump must
+// still be read in the mode they had, whatever the text at the end of the file left.
+TEST_F(JumpTest, AMissingLabelKeepsTheScenarioModeOfTheJump) {
+    recordVisibleLines();
+    writeScript("other.txt", test::lines({L"bg other.png 1", L"\"Text at the end of the other file"}));
+    struct Case {
+        const char* name;
+        std::vector<const wchar_t*> script;
+        std::vector<std::wstring> expected;
+    };
+    const std::vector<Case> cases = {
+        {"SameFile",
+         {L"jump nowhere", L"bg after.png 1", L"\"Text at the end"},
+         {L"bg: bg after.png 1", L"\": \"Text at the end"}},
+        {"AfterText",
+         {L"\"Hello", L"~jump nowhere", L"bg after.png 1", L"\"Again"},
+         {L"\": \"Hello", L"bg: bg after.png 1", L"\": \"Again"}},
+        {"OtherFile",
+         {L"jump other.txt nowhere"},
+         {L"bg: bg other.png 1", L"\": \"Text at the end of the other file"}},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        std::wstring text;
+        for (const auto* line : c.script) {
+            text += line + std::wstring(L"\n");
+        }
+        run(text);
+        EXPECT_EQ(callSummary(), c.expected) << c.name;
+        ParserMgr::CloseInstance();
+    }
+}
+
 TEST_F(JumpTest, TheScenarioModeIsThatOfTheTextAboveTheLabel) {
     recordVisibleLines();
     run(test::lines({L"jump plain", L"\"Hello", L"~bookmark plain", L"bg a.png 1", L"jump told", L"\"Again",

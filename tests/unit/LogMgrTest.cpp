@@ -230,6 +230,25 @@ TEST_F(LogErrorBoxTest, OnlyAnErrorLineInGameModeRaisesTheBox) {
     EXPECT_EQ(file.body(), expectedLog + "__CLOSE_LOG__");
 }
 
+// A quoted script text, name or value that says "ERROR" is no error of the engine's.
+TEST_F(LogErrorBoxTest, OnlyTheFormatOfAFormattedLineMakesItAnErrorLine) {
+    Core::CoreVars()->gameMode = true;
+    ASSERT_TRUE(file.open());
+    auto* log = LogMgr::GetInstance();
+    testing::internal::CaptureStderr();
+    log->Print(L"[PARSETOKENS] line:%s (script:%s) \n", std::wstring(L"The ERROR was mine."),
+               std::wstring(L"ERROR.txt"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("[Kestrin]"), std::string::npos);
+    testing::internal::CaptureStderr();
+    log->Print(L"ERROR. bad value:%s \n", std::wstring(L"x"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[Kestrin] ERROR. bad value:x \n"),
+              std::string::npos);
+    Core::CoreVars()->gameMode = false;
+    LogMgr::CloseInstance();
+    EXPECT_EQ(file.body(), "[PARSETOKENS] line:The ERROR was mine. (script:ERROR.txt) \nERROR. bad value:x \n"
+                           "__CLOSE_LOG__");
+}
+
 TEST_F(LogErrorBoxTest, ErrorBoxIsShownWithoutALogFileAndNotForOtherThreads) {
     Core::CoreVars()->gameMode = true;
     EXPECT_NE(boxesShownFor(L"ERROR: no log file\n").find("[Kestrin ERROR]"), std::string::npos);

@@ -44,6 +44,7 @@ TEST_F(NTextboxTest, TheTypewriterRevealsOneLetterPerSpeedStep) {
         {50, L"0", 0, L"0", 10s, 10, false},     // all shown: the flow is over
         {0, L"20", 0, L"0", 0ms, 10, false},     // 0: no typing
         {-1, L"0", 0, L"0", 0ms, 10, false},     // a text speed of 0 as well
+        {-1, L"0", 1, L"30", 0ms, 10, false},    // ... in auto reading too, whatever its own speed
         {-1, L"-40", 0, L"0", 100ms, 10, false}, // a negative speed shows all at once too
         {-7, L"20", 0, L"0", 100ms, 10, false},
     };

@@ -2,12 +2,14 @@
 // attributes of a box's current text in their long (box named) and short (current area) forms.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <pugixml.hpp>
 
+#include "98.Managers/ObjMgr/ObjMgr.h"
 #include "unit/TextScriptFixture.h"
 
 using namespace kst;
@@ -79,7 +81,7 @@ const std::vector<AttributeCase> kAttributeCases = {
      }},
     {"SizeBeyondTheIntRange", L"textSize msg 99999999999999999999",
      [](sTextbox& s) {
-         return s.getFace().getCharacterSize() > 24u;
+         return s.getFace().getCharacterSize() == 24u; // refused: no font draws it
      }},
     {"SizeNotANumber", L"textSize msg big",
      [](sTextbox& s) {
@@ -140,6 +142,10 @@ const std::vector<AttributeCase> kAttributeCases = {
     {"Pop", L"textPop msg 2",
      [](sTextbox& s) {
          return s.getText() == L"hel";
+     }},
+    {"PopFarMoreThanThereIs", L"textPop msg 99999999999",
+     [](sTextbox& s) {
+         return s.getText().empty();
      }},
     {"PopWithoutCount", L"textPop msg",
      [](sTextbox& s) {
@@ -207,6 +213,149 @@ TEST_F(TextCommandsTest, TextSkipModeIsKeptInTheSettingsFile) {
 TEST_F(TextCommandsTest, BacklogResetForgetsTheReadLines) {
     run(lines({kMessageBox, kUseMessageBox, L"\"one", L"~", L"backlogReset", L"\"two"}));
     EXPECT_EQ(backlogLines(), std::vector<std::wstring>{L"two"});
+}
+
+// ---- values the engine cannot use are refused at the command, with one line ---------------------------
+
+unsigned sizeOf(const std::wstring& name) {
+    auto box = std::static_pointer_cast<NTextbox>(CmdHandlers::getEntityWithName(name));
+    return box->getCurActiveSText()->getFace().getCharacterSize();
+}
+
+struct RefusedCase {
+    const char* name;
+    const wchar_t* command;
+    const char* line; // the refusal's log line
+    std::function<bool()> unchanged;
+};
+
+const std::vector<RefusedCase> kRefusedCases = {
+    {"SizeZero", L"textSize msg 0",
+     "WARNING. (ExecuteTextSize) character size:0 refused. sizes run from 1 to ",
+     [] {
+         return sizeOf(L"msg") == 24u;
+     }},
+    {"SizeNegative", L"textSize -3", "WARNING. (ExecuteTextSize) character size:-3 refused.",
+     [] {
+         return sizeOf(L"msg") == 24u;
+     }},
+    {"SizePastTheLargestTexture", L"textSize msg 99999999",
+     "(ExecuteTextSize) character size:99999999 refused.",
+     [] {
+         return sizeOf(L"msg") == 24u;
+     }},
+    {"TextboxOfSizeZero", L"textbox big 0 0 0 100 100 ipag.ttf 0",
+     "WARNING. (ExecuteTextarea) character size:0 refused.",
+     [] {
+         return !CmdHandlers::getEntityWithName(L"big");
+     }},
+    {"TextOfAHugeSize", L"text cap 0 0 0 ipag.ttf 40000000 \"x\"",
+     "WARNING. (InitTextarea) character size:40000000 refused.",
+     [] {
+         return !CmdHandlers::getEntityWithName(L"cap");
+     }},
+    {"ProgressThree", L"textProgress 3",
+     "WARNING. (ExecuteTextProgress) mode:3 refused. modes are 0, 1 and 2 \n",
+     [] {
+         return Core::SysVars()->TextReadMethod == 0;
+     }},
+    {"ProgressNegative", L"textProgress -1", "WARNING. (ExecuteTextProgress) mode:-1 refused.",
+     [] {
+         return Core::SysVars()->TextReadMethod == 0;
+     }},
+    {"ProgressForcedSeven", L"textProgress *7", "WARNING. (ExecuteTextProgress) mode:*7 refused.",
+     [] {
+         return Core::SysVars()->TextReadMethod == 0;
+     }},
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RefusedValueTest : public TextCommandsTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedValueTest, IsRefusedWithOneLineAndChangesNothing) {
+    const auto& c = GetParam();
+    LogFile log;
+    run(lines({kMessageBox, kUseMessageBox, L"textSpeed msg 0", L"\"hello", L"~", c.command}));
+    EXPECT_TRUE(c.unchanged());
+    // Drawing the box afterwards adds nothing: the refused value never reached the font layer.
+    textbox(L"msg")->Draw(0);
+    textbox(L"msg")->Draw(0);
+    const std::string text = log.contents();
+    EXPECT_EQ(occurrences(text, "refused"), 1u) << text;
+    EXPECT_NE(text.find(c.line), std::string::npos) << text;
+    EXPECT_EQ(text.find("Failed to set font size"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RefusedValueTest, ::testing::ValuesIn(kRefusedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextCommandsTest, ATextLineWithoutALetterCountIsNoBadNumber) {
+    LogFile log;
+    run(lines({L"text cap 300 50 1 ipag.ttf 20 \"Hi\"", L"text cap2 300 90 1 ipag.ttf 20 right \"Ho\""}));
+    EXPECT_EQ(stateOf(L"cap").getText(), L"Hi");
+    EXPECT_EQ(stateOf(L"cap2").getText(), L"Ho");
+    EXPECT_EQ(log.contents().find("TOKEN NOT A NUMBER"), std::string::npos);
+}
+
+// ---- ruby stays with its base -----------------------------------------------------------------------------
+
+// Where the ruby of a box's first ruby group stands against its base: the horizontal distance of their
+// centres, and whether the ruby lies above the base.
+struct RubyPlacement {
+    float centreDistance;
+    bool above;
+};
+
+RubyPlacement rubyPlacement(const sTextbox& state) {
+    const auto& [last, ruby] = *state.getRubyBoxes().begin();
+    const auto& pair = state.getRubyPairs().front();
+    const auto first = state.findLetter(pair.first.first);
+    const auto end = state.findLetter(last);
+    const sTextbox& rubyState = *ruby->getCurActiveSText();
+    const auto& rubyLine = rubyState.getLines().front();
+    const float baseCentre = (first->getPosition().x + end->getPosition().x) / 2.f;
+    const float rubyCentre = (rubyLine.front()->getPosition().x + rubyLine.back()->getPosition().x) / 2.f;
+    const bool above = rubyLine.front()->getGlobalBounds().top + rubyLine.front()->getGlobalBounds().height <=
+                       first->getGlobalBounds().top + 2.f;
+    return {std::abs(rubyCentre - baseCentre), above};
+}
+
+TEST_F(TextCommandsTest, RubySurvivesANewLayoutAndMovesWithItsBase) {
+    struct Case {
+        const char* name;
+        std::vector<const wchar_t*> script;
+        const wchar_t* box;
+    };
+    const std::vector<Case> cases = {
+        {"Colour", {L"textColour msg 255 0 0"}, L"msg"},
+        {"Size", {L"textSize msg 40"}, L"msg"},
+        {"Alignment", {L"textAlignment msg right"}, L"msg"},
+        {"TwoChanges", {L"textBold msg true", L"textAlignment msg middle"}, L"msg"},
+        {"RightAlignedText", {L"text cap 500 300 1 ipag.ttf 30 right \"ここは[漢字]<かんじ>\""}, L"cap"},
+        {"MiddleAlignedText", {L"text cap 500 300 1 ipag.ttf 30 middle \"ここは[漢字]<かんじ>\""}, L"cap"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const wchar_t*> script = {kMessageBox, kUseMessageBox, L"textSpeed msg 0",
+                                              L"\"ここは[漢字]<かんじ>です", L"~"};
+        script.insert(script.end(), c.script.begin(), c.script.end());
+        std::wstring text;
+        for (const auto* line : script) {
+            text += line + std::wstring(L"\n");
+        }
+        run(text);
+        const sTextbox& state = stateOf(c.box);
+        ASSERT_EQ(state.getRubyBoxes().size(), 1u) << c.name;
+        ASSERT_EQ(state.getRubyPairs().size(), 1u) << c.name;
+        EXPECT_EQ(state.getRubyBoxes().begin()->second->getCurActiveSText()->getText(), L"かんじ") << c.name;
+        const RubyPlacement placement = rubyPlacement(state);
+        EXPECT_LT(placement.centreDistance, 3.f) << c.name;
+        EXPECT_TRUE(placement.above) << c.name;
+        CObjMgr::GetInstance()->RemoveEntities();
+        ParserMgr::CloseInstance();
+    }
 }
 
 } // namespace

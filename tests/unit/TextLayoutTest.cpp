@@ -78,6 +78,9 @@ TEST(VerticalOrientationTest, PunctuationTurnsIntoItsVerticalForm) {
 
 #include <cmath>
 
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
+
 #include "unit/TextboxFixture.h"
 
 namespace {
@@ -242,8 +245,8 @@ TEST_F(TextLayoutTest, VerticalColumnsRunRightToLeftWithVerticalFormsAndTurnedLa
     textbox->getCurActiveSText()->setVertical(true);
     textbox->PushNewText(L"あ、ab漢\nい", false);
     const sTextbox& state = *textbox->getCurActiveSText();
-    EXPECT_EQ(state.getText(), L"あ\xFE11"
-                               L"ab漢\nい");
+    // IPA Gothic has no glyph for the vertical comma: the comma stays as written.
+    EXPECT_EQ(state.getText(), L"あ、ab漢\nい");
     const auto all = letters(state);
     ASSERT_EQ(all.size(), 7u);
     EXPECT_FLOAT_EQ(all[0]->getBasePosition().x, 10.f + 400.f - 45.f);
@@ -261,6 +264,61 @@ TEST_F(TextLayoutTest, VerticalColumnsRunRightToLeftWithVerticalFormsAndTurnedLa
     }
     EXPECT_FLOAT_EQ(all[6]->getBasePosition().x, all[0]->getBasePosition().x - 45.f);
     EXPECT_FLOAT_EQ(all[6]->getBasePosition().y, 20.f);
+}
+
+// The letter drawn alone, white on black, its glyph centred in the picture.
+sf::Image drawnAlone(const Face& letter) {
+    sf::RenderTexture target;
+    target.create(96, 96);
+    target.clear(sf::Color::Black);
+    Face copy = letter;
+    copy.setFillColor(sf::Color::White);
+    copy.setPosition(48.f, 48.f);
+    target.draw(copy);
+    target.display();
+    return target.getTexture().copyToImage();
+}
+
+std::size_t differingPixels(const sf::Image& a, const sf::Image& b) {
+    std::size_t count = 0;
+    for (unsigned y = 0; y < a.getSize().y; ++y) {
+        for (unsigned x = 0; x < a.getSize().x; ++x) {
+            count += a.getPixel(x, y) != b.getPixel(x, y) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// IPA Gothic has no vertical presentation forms: in a column its punctuation must still show as
+// punctuation, never as the missing-glyph box, and a bracket or long-vowel mark stands on its end.
+TEST_F(TextLayoutTest, VerticalPunctuationIsDrawnWithTheGlyphsTheFontHas) {
+    auto font = japaneseFont();
+    ASSERT_TRUE(font) << "the IPA Gothic font is missing";
+    auto textbox = box(font, 400, 0, 30);
+    textbox->getCurActiveSText()->setVertical(true);
+    const std::wstring text = L"「あ、い。」！？ー";
+    textbox->PushNewText(text, false);
+    const auto all = letters(*textbox->getCurActiveSText());
+    ASSERT_EQ(all.size(), text.size());
+
+    Face missing = *all[0];
+    missing.setRotation(0.f);
+    missing.setCharacter(L'\xFE11'); // a vertical form this font lacks
+    ASSERT_FALSE(font->hasGlyph(0xFE11));
+    const sf::Image missingBox = drawnAlone(missing);
+    for (const auto& letter : all) {
+        const std::string name = NHelper::ws2s(std::wstring(1, letter->getCharacter()));
+        EXPECT_TRUE(font->hasGlyph(static_cast<std::uint32_t>(letter->getCharacter()))) << name;
+        EXPECT_GT(differingPixels(drawnAlone(*letter), missingBox), 20u) << name << " is drawn as the box";
+    }
+    for (std::size_t at : {0u, 5u, 8u}) { // 「 」 ー turn like their column forms
+        EXPECT_EQ(all[at]->getRotation(), 90.f) << at;
+    }
+    const sf::FloatRect mark = all[8]->getGlobalBounds();
+    EXPECT_GT(mark.height, 1.5f * mark.width) << "the long-vowel mark lies flat across the column";
+    for (std::size_t at : {1u, 2u, 4u, 6u, 7u}) { // あ 、 。 ！ ？ stay upright
+        EXPECT_EQ(all[at]->getRotation(), 0.f) << at;
+    }
 }
 
 } // namespace

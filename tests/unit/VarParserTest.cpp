@@ -224,6 +224,24 @@ TEST_F(VarParserTest, BracesAreReplacedByTheValueWithoutQuotes) {
     EXPECT_EQ(parser()->EvalParentheses(L"(\"asdf\" + \"{{123 + 123}}\")"), L"\"asdf246\"");
 }
 
+// Japanese scripts are typed with full-width spaces, and a no-break space slips in from pasted text:
+// both separate tokens like a plain space, whatever the process locale says.
+TEST_F(VarParserTest, FullWidthAndNoBreakSpacesSeparateTokens) {
+    expectLines(
+        {
+            {L"a {{1\u3000+\u30002}} b", L"a 3 b"},
+            {L"a {{\u30001 + 2\u3000}} b", L"a 3 b"},
+            {L"a {{1\u00A0*\u00A03}} b", L"a 3 b"},
+        },
+        &VarParser::ReplaceBraces);
+    expectLines(
+        {
+            {L"(2\u3000*\u30003)", L"6"},
+            {L"(5\u00A0-\u30001)", L"4"},
+        },
+        &VarParser::EvalParentheses);
+}
+
 TEST_F(VarParserTest, InTheEditorTheMainScriptKeepsItsBraces) {
     Core::CoreVars()->gameMode = false;
     EXPECT_EQ(parser()->ReplaceBraces(L"a {{1 + 1}}"), L"a {{1 + 1}}");

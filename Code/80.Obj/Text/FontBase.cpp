@@ -248,14 +248,26 @@ bool FontBase::hasVerticalMetrics() const {
     return m_freeType && FT_HAS_VERTICAL(m_freeType->face);
 }
 
-bool FontBase::isUsableCharacterSize(unsigned characterSize) {
+bool FontBase::hasGlyph(std::uint32_t codePoint) const {
+    return m_freeType && FT_Get_Char_Index(m_freeType->face, codePoint) != 0;
+}
+
+unsigned FontBase::largestCharacterSize() {
     // Asked once: the query needs a GL context and takes a lock, and this runs for every glyph lookup.
     static const unsigned largest = sf::Texture::getMaximumSize();
-    if (characterSize >= 1 && characterSize <= largest) {
+    return largest;
+}
+
+bool FontBase::acceptsCharacterSize(long long characterSize) {
+    return characterSize >= 1 && characterSize <= static_cast<long long>(largestCharacterSize());
+}
+
+bool FontBase::isUsableCharacterSize(unsigned characterSize) {
+    if (acceptsCharacterSize(characterSize)) {
         return true;
     }
     sf::err() << "Failed to set font size to " << characterSize << " (character sizes run from 1 to "
-              << largest << ")" << std::endl;
+              << largestCharacterSize() << ")" << std::endl;
     return false;
 }
 

@@ -41,6 +41,12 @@ public:
     float getUnderlineThickness(unsigned characterSize) const;
     const sf::Texture& getTexture(unsigned characterSize);
     bool hasVerticalMetrics() const;
+    // False when the face maps the character to no glyph: it would show as the missing-glyph box.
+    bool hasGlyph(std::uint32_t codePoint) const;
+
+    // Character sizes run from 1 to the largest texture; the commands refuse any other size up front.
+    static unsigned largestCharacterSize();
+    static bool acceptsCharacterSize(long long characterSize);
 
     // The face's family name; empty when nothing is loaded or the face has none.
     const std::string& getFamily() const { return m_info; }

@@ -194,6 +194,15 @@ float NTextbox::currentTextSpeed(const sTextbox& state) const {
     return static_cast<float>(static_cast<int>(numberVariable(L"qv_sysTextSpeed")));
 }
 
+// A text speed of 0 under the box's "-1" shows the text at once in every reading mode, auto included;
+// any speed of 0 or less can type nothing either.
+bool NTextbox::typesNothing(const sTextbox& state) const {
+    if (state.getMsPerLetter() == -1 && static_cast<int>(numberVariable(L"qv_sysTextSpeed")) == 0) {
+        return true;
+    }
+    return currentTextSpeed(state) <= 0.f;
+}
+
 void NTextbox::Draw(int mainLine) {
     sTextbox* state = getCurActiveSText();
     if (!state->isShown() || !state->getFont()) {
@@ -219,7 +228,7 @@ void NTextbox::Draw(int mainLine) {
         NHelper::debugOutputW(L"\nERROR: INVALID MS_PER_LETTER \n");
     }
     // A speed of 0 or less can type nothing: the whole text shows and the flow is over.
-    if ((!m_flowPending && !m_flowing) || finishNow || currentTextSpeed(*state) <= 0.f) {
+    if ((!m_flowPending && !m_flowing) || finishNow || typesNothing(*state)) {
         if (m_flowPending || m_flowing) {
             finishFlow();
         }
@@ -399,9 +408,16 @@ int NTextbox::drawLetters(sf::RenderTarget& target, const sf::RenderStates& stat
 
 void NTextbox::moveLetters(sf::Vector2f offset) {
     const sf::Vector2f step(std::floor(offset.x), std::floor(offset.y));
-    for (auto& line : getCurActiveSText()->getLines()) {
+    sTextbox* state = getCurActiveSText();
+    for (auto& line : state->getLines()) {
         for (auto& letter : line) {
             letter->move(step);
+        }
+    }
+    // Ruby stands over its base wherever the base goes.
+    for (auto& [index, ruby] : state->getRubyBoxes()) {
+        if (ruby) {
+            ruby->moveLetters(step);
         }
     }
 }

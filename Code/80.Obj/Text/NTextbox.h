@@ -46,6 +46,8 @@ public:
     bool PushText(std::wstring text, bool replace, bool flow);
     bool PushNewText(const std::wstring& text, bool flow) { return PushText(text, true, flow); }
     void layoutText(std::wstring text, bool replace);
+    // Lays the current text out again with the current attributes, its ruby included.
+    void relayoutText();
     WordRubyPairs formatRuby(std::wstring& text, int prevStringLength);
     void formatTextAlignment(int alignment);
     sf::Vector2f GetNextCharBasePos(Face& probe);
@@ -88,7 +90,10 @@ private:
     void drawWaitIcon(sTextbox& state);
     void drawState(const sTextbox& state, int count);
     float currentTextSpeed(const sTextbox& state) const;
+    bool typesNothing(const sTextbox& state) const;
     void placeLetter(sTextbox& state, Face& letter);
+    static void clearTextAndRuby(sTextbox& state);
+    void layoutWithRuby(sTextbox& state, std::wstring& text, const WordRubyPairs& pairs);
 
     LineStateMap<sTextbox> m_TextStates{sTextbox()};
     bool m_flowPending = false;

@@ -1,5 +1,6 @@
 #include "80.Obj/Text/NTextbox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -54,6 +55,22 @@ bool isAlphabeticLetter(wchar_t c) {
            (c >= L'\x370' && c <= L'\x3FF') || (c >= L'\x400' && c <= L'\x52F');
 }
 
+// Many fonts (the IPA fonts among them) have no glyphs for the vertical presentation forms: the
+// character as written beats the missing-glyph box.
+void useVerticalFormIfDrawable(wchar_t& character, const Font& font) {
+    wchar_t vertical = character;
+    toVerticalForm(vertical);
+    if (vertical != character && font.hasGlyph(static_cast<std::uint32_t>(vertical))) {
+        character = vertical;
+    }
+}
+
+// Letters turn a quarter in a column; so does a character that has a vertical form in the standard
+// but is shown as written (a bracket, the long-vowel mark): its column form is its turned form.
+bool liesOnItsSide(wchar_t c) {
+    return isAlphabeticLetter(c) || getVerticalOrientation(c) == VerticalOrientation::Tr;
+}
+
 bool joinsWithPrevious(wchar_t previous, wchar_t current) {
     return previous == current && (current == kHyphenMinus || current == kProlongedSoundMark);
 }
@@ -86,17 +103,38 @@ void NTextbox::layoutText(std::wstring text, bool replace) {
         return;
     }
     if (replace) {
-        state->clearText();
-        state->getRubyBoxes().clear();
+        clearTextAndRuby(*state);
     }
     const WordRubyPairs pairs = formatRuby(text, static_cast<int>(state->getText().length()));
+    layoutWithRuby(*state, text, pairs);
+}
+
+void NTextbox::relayoutText() {
+    sTextbox* state = getCurActiveSText();
+    if (!state) {
+        return;
+    }
+    std::wstring text = state->getText();
+    const WordRubyPairs pairs = state->getRubyPairs();
+    clearTextAndRuby(*state);
+    layoutWithRuby(*state, text, pairs);
+}
+
+void NTextbox::clearTextAndRuby(sTextbox& state) {
+    state.clearText();
+    state.getRubyBoxes().clear();
+    state.getRubyPairs().clear();
+}
+
+void NTextbox::layoutWithRuby(sTextbox& state, std::wstring& text, const WordRubyPairs& pairs) {
     formatTextAlignment(TEXT_ALIGN_LEFT);
-    if (state->isVertical()) {
+    if (state.isVertical()) {
         formatVerticalLetterWrap(text, false);
     } else {
         formatHorizontalLetterWrap(text, false);
     }
-    createRubyBoxes(*state, pairs);
+    createRubyBoxes(state, pairs);
+    state.getRubyPairs().insert(state.getRubyPairs().end(), pairs.begin(), pairs.end());
     formatTextAlignment(-1);
 }
 
@@ -260,7 +298,7 @@ bool NTextbox::formatVerticalLetterWrap(std::wstring& text, bool replace) {
             dropOverflowingLine(*state);
             break;
         }
-        toVerticalForm(ch);
+        useVerticalFormIfDrawable(ch, *font);
         const Glyph& glyph = font->getGlyph(static_cast<std::uint32_t>(ch), size, bold);
         const bool rotated = isRotatedInVertical(ch);
         // A column's first letter follows no rotated letter, whatever the orientation of character 0.
@@ -292,7 +330,7 @@ bool NTextbox::formatVerticalLetterWrap(std::wstring& text, bool replace) {
         } else if (ch == L' ') {
             step = spaceStep;
         }
-        if (rotated && isAlphabeticLetter(ch)) {
+        if (rotated && liesOnItsSide(ch)) {
             letter.setPosition(
                 std::floor(pen.x + recentring - (half(glyph.textureRect.height) + glyph.bounds.top)),
                 std::floor(pen.y + glyph.bounds.left + half(glyph.textureRect.width)));
@@ -368,7 +406,8 @@ void NTextbox::createRubyBoxes(sTextbox& state, const WordRubyPairs& pairs) {
         return;
     }
     const int size = static_cast<int>(state.getFace().getCharacterSize());
-    const int halfSize = size / 2;
+    // At least 1: the font layer draws nothing at size 0, so ruby over the smallest text stays visible.
+    const int halfSize = std::max(1, size / 2);
     NTextbox work(NType::TEXTBOX, L"", 0, 0, 0);
     work.m_TextStates.push(state);
     sTextbox* workState = work.getCurActiveSText();

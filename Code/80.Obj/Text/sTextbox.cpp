@@ -1,5 +1,7 @@
 #include "80.Obj/Text/sTextbox.h"
 
+#include <algorithm>
+
 #include "80.Obj/Sprite/sSprite.h"
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "Core.h"
@@ -133,6 +135,13 @@ void sTextbox::removeLastLetter() {
     if (!m_wrappedText.empty()) {
         m_wrappedText.pop_back();
     }
+    // A base that lost a letter loses its ruby, so that letters added later never inherit it.
+    const int length = static_cast<int>(m_text.length());
+    m_rubyBoxes.erase(m_rubyBoxes.lower_bound(length), m_rubyBoxes.end());
+    m_rubyPairs.erase(
+        std::remove_if(m_rubyPairs.begin(), m_rubyPairs.end(),
+                       [length](const WordRubyPair& pair) { return pair.first.second >= length; }),
+        m_rubyPairs.end());
     while (!m_lines.empty() && m_lines.back().empty()) {
         m_lines.pop_back();
     }

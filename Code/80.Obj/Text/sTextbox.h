@@ -10,6 +10,7 @@
 #include <SFML/System/Vector2.hpp>
 
 #include "80.Obj/Text/Face.h"
+#include "80.Obj/Text/RubyMarkup.h"
 
 namespace kst {
 
@@ -83,6 +84,9 @@ public:
     const Lines& getLines() const { return m_lines; }
     RubyBoxes& getRubyBoxes() { return m_rubyBoxes; }
     const RubyBoxes& getRubyBoxes() const { return m_rubyBoxes; }
+    // The ruby of the text as it was written, so that a new layout of the text can set it again.
+    WordRubyPairs& getRubyPairs() { return m_rubyPairs; }
+    const WordRubyPairs& getRubyPairs() const { return m_rubyPairs; }
 
     // The letter with that index over all lines, or null.
     std::shared_ptr<Face> findLetter(int index) const;
@@ -111,6 +115,7 @@ private:
     bool m_wordWrap = false;
     bool m_vertical = false;
     RubyBoxes m_rubyBoxes;
+    WordRubyPairs m_rubyPairs;
     Lines m_lines;
 };
 

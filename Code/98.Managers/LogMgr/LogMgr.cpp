@@ -20,9 +20,9 @@ namespace {
 
 constexpr wchar_t kCloseLine[] = L"__CLOSE_LOG__";
 
-bool isErrorLine(const std::wstring& line) {
-    return line.find(L"ERROR") != std::wstring::npos;
-}
+// A script that logs faster than the disk takes the lines (a loop without a wait) must not fill the
+// memory with them: past this many waiting lines the producer waits for the writer's next turn.
+constexpr std::size_t kMaxPendingLines = 20000;
 
 std::string localTimeText() {
     std::time_t now = std::time(nullptr);
@@ -131,6 +131,7 @@ void LogMgr::Close() {
         m_enabled = false;
         m_writerStopped = true;
     }
+    m_pendingDrained.notify_all();
     m_writer->stop();
     restoreSfmlErrors();
     if (m_file.is_open()) {
@@ -142,13 +143,12 @@ void LogMgr::SetEnabled(bool enabled) {
     m_enabled = enabled;
 }
 
-void LogMgr::Write(const std::wstring& line) {
+void LogMgr::Write(const std::wstring& line, bool errorLine) {
     if (m_processExiting) {
         return;
     }
     // The error box and the skip filter read main-thread state; other threads only queue.
     if (Core::onEngineThread()) {
-        const bool errorLine = isErrorLine(line);
         if (errorLine && Core::isGameMode()) {
             showErrorBox(line);
         }
@@ -174,7 +174,9 @@ bool LogMgr::skippingText() {
 }
 
 void LogMgr::queueLine(const std::wstring& line) {
-    std::lock_guard<std::mutex> lock(m_pendingLock);
+    std::unique_lock<std::mutex> lock(m_pendingLock);
+    m_pendingDrained.wait(lock,
+                          [this] { return m_pendingLines.size() < kMaxPendingLines || m_writerStopped; });
     if (!m_enabled || m_writerStopped) {
         return;
     }
@@ -192,6 +194,7 @@ void LogMgr::drainPendingLines() {
         m_drainingLines.swap(m_pendingLines);
         m_drainQueued = false;
     }
+    m_pendingDrained.notify_all();
     // Asked once per turn: the answer reads a file, and a burst of lines must not pay it per line.
     const bool debuggerAttached = platform::debuggerAttached();
     for (const std::wstring& line : m_drainingLines) {

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's one log, "debug.txt": lines are handed over finished and written by a worker thread.
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -32,18 +33,22 @@ public:
     void SetEnabled(bool enabled);
     bool IsEnabled() const { return m_enabled; }
 
-    // Safe from any thread. On the engine thread in game mode an "ERROR" line also raises the error
-    // box, and while text is skipped only "ERROR" lines are kept.
-    void Write(const std::wstring& line);
+    // Safe from any thread. On the engine thread in game mode an error line also raises the error box,
+    // and while text is skipped only error lines are kept. A line is an error line when the engine's
+    // own text says "ERROR": for a whole line that is the line, for a formatted line only its format,
+    // so a script text, a name or a value that happens to say "ERROR" never raises a box.
+    void Write(const std::wstring& line) { Write(line, mentionsError(line)); }
+    void Write(const std::wstring& line, bool errorLine);
+    static bool mentionsError(const std::wstring& text) { return text.find(L"ERROR") != std::wstring::npos; }
 
     // Without arguments the text is written unchanged: script and Lua texts never act as formats.
     void Print(const wchar_t* text) { Write(text ? text : L""); }
     void Print(const std::wstring& text) { Write(text); }
     template <class... Args> void Print(const wchar_t* format, const Args&... args) {
-        Write(formatWide(format, args...));
+        Write(formatWide(format, args...), mentionsError(format));
     }
     template <class... Args> void Print(const std::wstring& format, const Args&... args) {
-        Write(formatWide(format.c_str(), args...));
+        Write(formatWide(format.c_str(), args...), mentionsError(format));
     }
 
     // A modal "System Error" box with the text, then the text as a log line.
@@ -85,6 +90,7 @@ private:
     // far more than one line per turn, in the order the lines came. m_pendingLock also orders the
     // enabled test against Close, so that a line accepted before Close is always written.
     std::mutex m_pendingLock;
+    std::condition_variable m_pendingDrained; // a producer waits here while the batch is full
     std::vector<std::wstring> m_pendingLines;
     bool m_drainQueued = false;
     bool m_writerStopped = false;

@@ -132,7 +132,9 @@ bool ParserMgr::NeedsAutoContinue() const {
     if (m_parserDeque.empty()) {
         return false;
     }
-    return currentSubParserFinished() || m_parserDeque.back()->getParserState() == ParserState::PARSE_CONT;
+    const auto& current = m_parserDeque.back();
+    return currentSubParserFinished() ||
+           (current->getParserState() == ParserState::PARSE_CONT && !current->yieldedToNextFrame());
 }
 
 void ParserMgr::AutoContScript_ifNeeded() {

@@ -1,7 +1,5 @@
 #include "98.Managers/VarParser/VarParser.h"
 
-#include <cwctype>
-
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "Core.h"
@@ -31,10 +29,6 @@ bool isOperatorCharacter(wchar_t c) {
     default:
         return false;
     }
-}
-
-bool isSpace(wchar_t c) {
-    return std::iswspace(static_cast<wint_t>(c)) != 0;
 }
 
 bool isDigit(wchar_t c) {
@@ -152,7 +146,7 @@ ExprTokens VarParser::Tokenize(const std::wstring& expression) const {
     ExprTokens tokens;
     std::size_t position = 0;
     while (position < expression.size()) {
-        if (isSpace(expression[position])) {
+        if (NHelper::isBlank(expression[position])) {
             ++position;
             continue;
         }
@@ -214,7 +208,8 @@ Token VarParser::lexToken(const std::wstring& text, std::size_t& position) const
         }
         return {TokenType::NUMBER, text.substr(start, position - start)};
     }
-    while (position < text.size() && !isSpace(text[position]) && !isOperatorCharacter(text[position])) {
+    while (position < text.size() && !NHelper::isBlank(text[position]) &&
+           !isOperatorCharacter(text[position])) {
         ++position;
     }
     return wordToken(text.substr(start, position - start));
