@@ -174,7 +174,9 @@ ArchiveReadResult readIndexedEntry(zip_t* archive, zip_uint64_t index, const std
     return EntryDecoder::decode(entry, *source, bytes);
 }
 
-ArchiveReadResult openArchive(const std::string& archivePath, ZipArchive& archive) {
+// Opens the archive anew and finds the entry of exactly this name in it.
+ArchiveReadResult locateEntry(const std::string& archivePath, const std::string& entryName,
+                              ZipArchive& archive, zip_uint64_t& index) {
     int openError = ZIP_ER_OK;
     archive.reset(zip_open(archivePath.c_str(), ZIP_RDONLY, &openError));
     if (!archive) {
@@ -182,11 +184,7 @@ ArchiveReadResult openArchive(const std::string& archivePath, ZipArchive& archiv
         return failure(missing ? ArchiveReadStatus::ArchiveMissing : ArchiveReadStatus::ArchiveDamaged,
                        zipErrorText(openError));
     }
-    return {};
-}
-
-ArchiveReadResult locateEntry(zip_t* archive, const std::string& entryName, zip_uint64_t& index) {
-    zip_int64_t found = zip_name_locate(archive, entryName.c_str(), 0);
+    zip_int64_t found = zip_name_locate(archive.get(), entryName.c_str(), 0);
     if (found < 0) {
         return failure(ArchiveReadStatus::NoEntry, {});
     }
@@ -200,11 +198,8 @@ ArchiveReadResult ArchiveReader::readEntry(const std::string& archivePath, const
                                            const std::string& password, std::string& bytes) {
     bytes.clear();
     ZipArchive archive;
-    if (ArchiveReadResult opened = openArchive(archivePath, archive); !opened) {
-        return opened;
-    }
     zip_uint64_t index = 0;
-    if (ArchiveReadResult located = locateEntry(archive.get(), entryName, index); !located) {
+    if (ArchiveReadResult located = locateEntry(archivePath, entryName, archive, index); !located) {
         return located;
     }
     ArchiveReadResult result = readIndexedEntry(archive.get(), index, password, bytes);
@@ -219,11 +214,8 @@ ArchiveReadResult ArchiveReader::findEntry(const std::string& archivePath, const
                                            std::uint64_t& size) {
     size = 0;
     ZipArchive archive;
-    if (ArchiveReadResult opened = openArchive(archivePath, archive); !opened) {
-        return opened;
-    }
     zip_uint64_t index = 0;
-    if (ArchiveReadResult located = locateEntry(archive.get(), entryName, index); !located) {
+    if (ArchiveReadResult located = locateEntry(archivePath, entryName, archive, index); !located) {
         return located;
     }
     zip_stat_t stat;

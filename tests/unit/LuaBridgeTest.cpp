@@ -25,25 +25,6 @@ using namespace kst;
 
 namespace {
 
-struct StoredVar {
-    int type;
-    std::string literal;
-    bool operator==(const StoredVar& other) const { return type == other.type && literal == other.literal; }
-};
-
-void PrintTo(const StoredVar& var, std::ostream* out) {
-    *out << "{type " << var.type << ", " << var.literal << "}";
-}
-
-std::map<std::string, StoredVar> globalVars(const pugi::xml_document& document) {
-    std::map<std::string, StoredVar> vars;
-    for (auto child : document.child("GlobalVars").children("var")) {
-        vars[child.attribute("var_name").value()] = {child.attribute("type").as_int(),
-                                                     child.attribute("literal").value()};
-    }
-    return vars;
-}
-
 class LuaBridgeTest : public test::ScriptGameTest {
 protected:
     void SetUp() override {
@@ -68,7 +49,7 @@ protected:
 struct ChunkCase {
     const char* name;
     std::vector<const wchar_t*> script; // saveGlobalVars is appended
-    std::map<std::string, StoredVar> expected;
+    std::map<std::string, test::StoredVar> expected;
     std::vector<std::string> logged;    // each must appear in the log
     std::vector<std::string> notLogged; // none may appear
 };
@@ -158,6 +139,12 @@ const std::vector<ChunkCase> kChunkCases = {
      {{"outer", {3, "2"}}, {"fresh", {3, "1"}}},
      {kLoadError + "error('inner')'\n is not valid.\n\nerror:\n[string \"\"]:1: inner" + kRestart},
      {}},
+    {"ARunawayRecursionThroughKsCmdEndsAsOneFailedChunk",
+     {L"lua depth = 0; function f() depth = depth + 1; ksCmd(\"lua f()\") end f(); ksSetGlobalVar(\"deep\", "
+      L"tostring(depth > 10))"},
+     {{"deep", {5, "true"}}},
+     {"stack overflow"},
+     {}},
     {"WrongArgumentTypesAreLuaErrors",
      {L"lua ok, err = pcall(ksGetVar, {}); ksLog(\"caught:\" .. err .. \"|\")", L"lua ksSetVar(\"x\")"},
      {},
@@ -183,10 +170,11 @@ TEST_P(LuaChunkTest, RunsAsTheTableSays) {
     script.push_back(L"saveGlobalVars");
     runLines(script);
 
-    EXPECT_EQ(globalVars(globalFile()), c.expected);
+    EXPECT_EQ(test::globalVars(globalFile()), c.expected);
     const auto logged = log.contents();
     for (const auto& line : c.logged) {
-        EXPECT_NE(logged.find(line), std::string::npos) << "missing in the log: " << line << "\nlog:\n" << logged;
+        EXPECT_NE(logged.find(line), std::string::npos) << "missing in the log: " << line << "\nlog:\n"
+                                                        << logged;
     }
     for (const auto& line : c.notLogged) {
         EXPECT_EQ(logged.find(line), std::string::npos) << "unexpected in the log: " << line << "\nlog:\n"
@@ -233,15 +221,14 @@ public:
 };
 
 TEST_F(LuaBridgeTest, EngineWorkThatThrowsBecomesALuaErrorAndLeavesNothingBehind) {
-    CCommandMgr::GetInstance()->bindHandler(L"bg", [](const CommandCall&) -> CommandResult {
-        throw CountedFailure();
-    });
+    CCommandMgr::GetInstance()->bindHandler(
+        L"bg", [](const CommandCall&) -> CommandResult { throw CountedFailure(); });
     test::LogFile log;
     runLines({L"lua ok, err = pcall(ksCmd, \"bg sky sky.png\"); ksLog(\"caught:\" .. err .. \"|\")",
               L"lua ksCmd(\"bg sky sky.png\")", L"lua ksLog(\"still running|\")"});
     EXPECT_EQ(CountedFailure::alive, 0);
     const auto logged = log.contents();
-        // Called by pcall, the function has no script line to name.
+    // Called by pcall, the function has no script line to name.
     EXPECT_NE(logged.find("caught:the handler failed|"), std::string::npos) << logged;
     EXPECT_NE(logged.find(kLoadError + "ksCmd(\"bg sky sky.png\")'\n is not valid.\n\nerror:\n[string "
                                        "\"\"]:1: the handler failed"),
@@ -254,7 +241,8 @@ TEST_F(LuaBridgeTest, EngineWorkThatThrowsBecomesALuaErrorAndLeavesNothingBehind
 
 TEST_F(LuaBridgeTest, SystemMessageAndErrorShowTheTextAndTheStackInGameModeOnly) {
     testing::internal::CaptureStderr();
-    runLines({L"lua ksSystemMessage(\"hello\")", L"lua ksSystemError(\"bad\")", L"SystemMessage \"two words\""});
+    runLines(
+        {L"lua ksSystemMessage(\"hello\")", L"lua ksSystemError(\"bad\")", L"SystemMessage \"two words\""});
     editorMode();
     runLines({L"lua ksSystemMessage(\"unseen\")", L"SystemError unseen"});
     const auto shown = testing::internal::GetCapturedStderr();

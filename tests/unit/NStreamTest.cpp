@@ -224,7 +224,8 @@ TEST_F(NStreamTest, ThePatchArchiveComesBeforeTheScriptsArchiveAndEmptyEntriesAr
 }
 
 TEST_F(NStreamTest, TheExistenceTestFindsWhatTheTextReadWouldAndLeavesItsChoiceOpen) {
-    ASSERT_TRUE(game.archive("Data/data003.qvdat", {{"Images/packed.png", "packed"}, {"Images/empty.png", ""}}));
+    ASSERT_TRUE(
+        game.archive("Data/data003.qvdat", {{"Images/packed.png", "packed"}, {"Images/empty.png", ""}}));
     ASSERT_TRUE(game.archive("Patch.qvdat", {{"Images/patched.png", "patched"}}));
     game.looseFile("Images/loose.png", "loose");
     game.looseFile("Images/nothing.png", "");

@@ -317,11 +317,11 @@ TEST_F(ScriptCommandsTest, ScriptFinEndsASubScriptOrStopsTheMainOne) {
 TEST_F(ScriptCommandsTest, LuaRunsInlineAndFromLuaFilesButNotFromTxtFiles) {
     scriptFile("boot.lua", L"ksCmd(\"bg boot.png 1\")\n");
     scriptFile("notes.txt", L"ksCmd(\"bg notes.png 1\")\n");
-    mainParser(test::lines({L"lua ksCmd(\"bg inline.png 1\")", L"script boot.lua", L"lua notes.txt",
-                            L"bg a.png 1"}))
+    mainParser(
+        test::lines({L"lua ksCmd(\"bg inline.png 1\")", L"script boot.lua", L"lua notes.txt", L"bg a.png 1"}))
         ->ReadScript(-1);
-    EXPECT_EQ(markers(), (std::vector<std::wstring>{L"bg: bg inline.png 1", L"bg: bg boot.png 1",
-                                                    L"bg: bg a.png 1"}));
+    EXPECT_EQ(markers(),
+              (std::vector<std::wstring>{L"bg: bg inline.png 1", L"bg: bg boot.png 1", L"bg: bg a.png 1"}));
 }
 
 // ---- bindings and macros --------------------------------------------------------------------------------

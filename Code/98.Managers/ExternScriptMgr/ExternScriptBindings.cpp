@@ -127,24 +127,22 @@ int ksLog(lua_State* L) {
     return 0;
 }
 
-int ksSystemMessage(lua_State* L) {
+// The box commands themselves, with a heading that says the text came from Lua.
+int showSystemBox(lua_State* L, void (*command)(const TokenList&), const wchar_t* word,
+                  const wchar_t* heading) {
     const auto text = stringArgument(L, 1);
-    if (!runEngineWork(L, [&] {
-            CmdHandlers::ExecuteSystemMessage({L"SystemMessage", L"[Lua message]\n" + wide(text)});
-        })) {
+    if (!runEngineWork(L, [&] { command({word, heading + wide(text)}); })) {
         return raiseEngineError(L);
     }
     return 0;
 }
 
+int ksSystemMessage(lua_State* L) {
+    return showSystemBox(L, CmdHandlers::ExecuteSystemMessage, L"SystemMessage", L"[Lua message]\n");
+}
+
 int ksSystemError(lua_State* L) {
-    const auto text = stringArgument(L, 1);
-    if (!runEngineWork(L, [&] {
-            CmdHandlers::ExecuteSystemError({L"SystemError", L"[Lua error]\n" + wide(text)});
-        })) {
-        return raiseEngineError(L);
-    }
-    return 0;
+    return showSystemBox(L, CmdHandlers::ExecuteSystemError, L"SystemError", L"[Lua error]\n");
 }
 
 int ksFileExists(lua_State* L) {

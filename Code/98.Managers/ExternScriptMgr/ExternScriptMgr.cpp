@@ -162,7 +162,8 @@ int CExternScriptMgr::OnLoadError(lua_State* L) {
 }
 
 int CExternScriptMgr::OnLuaPanic(lua_State* L) {
-    const char* message = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(error object is not a string)";
+    const char* message =
+        lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "(error object is not a string)";
     std::fputs(message, stdout);
     std::fputs("\n", stdout);
     std::fflush(stdout);
