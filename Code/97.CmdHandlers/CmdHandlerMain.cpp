@@ -1,10 +1,11 @@
-// The commands that steer the reading itself: continuing, waiting, sub-scripts and their end, key and
-// mouse bindings, macros, and the stand-in for Lua.
+// The commands that steer the reading itself: continuing, waiting, sub-scripts and their end, Lua, key
+// and mouse bindings, and macros.
 #include <climits>
 
 #include "80.Obj/Text/NTextbox.h"
 #include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/CommandMgr/CommandMgr.h"
+#include "98.Managers/ExternScriptMgr/ExternScriptMgr.h"
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "Core.h"
@@ -56,9 +57,16 @@ int saturatedMilliseconds(const std::wstring& token) {
 // Voices end when the player continues; voices do not play yet.
 void stopVoices(const std::vector<std::shared_ptr<NEntity>>& /*voices*/) {}
 
-void runLuaStandIn(const std::wstring& what) {
-    LogMgr::GetInstance()->Print(L"WARNING. [ExecuteLua] Lua is not available in this build. not run:%s \n",
-                                 what);
+// ---- Lua ----
+
+// The line as written from token 1 on. Token 1 is looked for behind the command word, which may contain
+// it: in "lua a = 1" the first "a" is the command word's own.
+std::wstring inlineLuaCode(const TokenList& tokens, const std::wstring& line) {
+    const std::wstring& first = tokens[1];
+    const auto word = line.find(tokens[0]);
+    const auto from = word == std::wstring::npos ? 0 : word + tokens[0].size();
+    const auto at = line.find(first, from);
+    return at == std::wstring::npos ? first : line.substr(at);
 }
 
 // ---- sub-scripts ----
@@ -187,7 +195,7 @@ void ExecuteScript(const TokenList& tokens, ScriptType type) {
     auto& log = *LogMgr::GetInstance();
     const std::wstring& file = tokens[1];
     if (contains(file, L".lua")) {
-        runLuaStandIn(file);
+        CExternScriptMgr::GetInstance()->LoadFile(file);
         return;
     }
     auto* parsers = ParserMgr::GetInstance();
@@ -244,10 +252,9 @@ void ExecuteLua(const TokenList& tokens, const std::wstring& line) {
     }
     const std::wstring& first = tokens[1];
     if (contains(first, L".lua")) {
-        runLuaStandIn(first);
+        CExternScriptMgr::GetInstance()->LoadFile(first);
     } else if (!contains(first, L".txt")) {
-        auto at = line.find(first);
-        runLuaStandIn(at == std::wstring::npos ? first : line.substr(at));
+        CExternScriptMgr::GetInstance()->Load(inlineLuaCode(tokens, line), L"");
     }
 }
 

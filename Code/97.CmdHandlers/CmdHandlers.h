@@ -130,6 +130,12 @@ int ExecuteJumpCmd(const TokenList& tokens);
 int ExecuteFinalJump(const TokenList& tokens);
 void ExecuteCheckParserIndex(const TokenList& tokens);
 
+// ---- system commands ----
+// Game mode only: the text (token 1, unquoted) and the parser-stack report in a box that waits for the
+// player; the error box also offers to end the editor's test play.
+void ExecuteSystemMessage(const TokenList& tokens);
+void ExecuteSystemError(const TokenList& tokens);
+
 // ---- text boxes and text lines ----
 void ExecuteTextbox(const TokenList& tokens);
 // Creates or reuses a text box from a full description of exactly 15 tokens (the `text` command, loading).

@@ -180,29 +180,57 @@ ArchiveReadResult readIndexedEntry(zip_t* archive, zip_uint64_t index, const std
     return EntryDecoder::decode(entry, *source, bytes);
 }
 
-} // namespace
-
-ArchiveReadResult ArchiveReader::readEntry(const std::string& archivePath, const std::string& entryName,
-                                           const std::string& password, std::string& bytes) {
-    bytes.clear();
+// Opens the archive anew and finds the entry of exactly this name in it.
+ArchiveReadResult locateEntry(const std::string& archivePath, const std::string& entryName,
+                              ZipArchive& archive, zip_uint64_t& index) {
     int openError = ZIP_ER_OK;
-    ZipArchive archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &openError));
+    archive.reset(zip_open(archivePath.c_str(), ZIP_RDONLY, &openError));
     if (!archive) {
         bool missing = openError == ZIP_ER_NOENT || openError == ZIP_ER_OPEN;
         return failure(missing ? ArchiveReadStatus::ArchiveMissing : ArchiveReadStatus::ArchiveDamaged,
                        zipErrorText(openError));
     }
-    zip_int64_t index = zip_name_locate(archive.get(), entryName.c_str(), 0);
-    if (index < 0) {
+    zip_int64_t found = zip_name_locate(archive.get(), entryName.c_str(), 0);
+    if (found < 0) {
         return failure(ArchiveReadStatus::NoEntry, {});
     }
-    ArchiveReadResult result =
-        readIndexedEntry(archive.get(), static_cast<zip_uint64_t>(index), password, bytes);
+    index = static_cast<zip_uint64_t>(found);
+    return {};
+}
+
+} // namespace
+
+ArchiveReadResult ArchiveReader::readEntry(const std::string& archivePath, const std::string& entryName,
+                                           const std::string& password, std::string& bytes) {
+    bytes.clear();
+    ZipArchive archive;
+    zip_uint64_t index = 0;
+    if (ArchiveReadResult located = locateEntry(archivePath, entryName, archive, index); !located) {
+        return located;
+    }
+    ArchiveReadResult result = readIndexedEntry(archive.get(), index, password, bytes);
     if (!result) {
         bytes.clear();
         bytes.shrink_to_fit();
     }
     return result;
+}
+
+ArchiveReadResult ArchiveReader::findEntry(const std::string& archivePath, const std::string& entryName,
+                                           std::uint64_t& size) {
+    size = 0;
+    ZipArchive archive;
+    zip_uint64_t index = 0;
+    if (ArchiveReadResult located = locateEntry(archivePath, entryName, archive, index); !located) {
+        return located;
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+        return failure(ArchiveReadStatus::ArchiveDamaged, "entry without size");
+    }
+    size = stat.size;
+    return {};
 }
 
 } // namespace kst

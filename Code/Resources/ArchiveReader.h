@@ -2,6 +2,7 @@
 // Reads one entry of a ZIP archive whole into memory: stored, deflate, bzip2 and LZMA, under traditional
 // PKWARE encryption. A read either returns every byte of the entry, checked against its size and CRC-32,
 // or fails with the reason; it never hands back part of an entry.
+#include <cstdint>
 #include <string>
 
 namespace kst {
@@ -32,6 +33,9 @@ public:
     // whole entry on success and is empty on failure.
     static ArchiveReadResult readEntry(const std::string& archivePath, const std::string& entryName,
                                        const std::string& password, std::string& bytes);
+    // Finds the entry of exactly this name and its declared size without decrypting or reading its data.
+    static ArchiveReadResult findEntry(const std::string& archivePath, const std::string& entryName,
+                                       std::uint64_t& size);
 };
 
 } // namespace kst

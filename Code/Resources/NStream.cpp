@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -88,6 +89,16 @@ bool readLooseText(const std::wstring& file, std::wstring& text) {
     }
     text = std::move(content);
     return true;
+}
+
+// The loose-file half of readLooseText's test: an empty file gives no text.
+bool looseTextExists(const std::wstring& file) {
+    if (!NHelper::fileExistsExactCase(file)) {
+        return false;
+    }
+    std::error_code error;
+    const auto size = std::filesystem::file_size(std::filesystem::u8path(NHelper::ws2s(file)), error);
+    return !error && size > 0;
 }
 
 } // namespace
@@ -278,6 +289,33 @@ bool NStream::ReadTxtFileImpl(const std::string& path, std::wstring& text, bool 
     text = NHelper::s2ws(bytes);
     mode = TextSourceMode::ArchivesOnly;
     return true;
+}
+
+bool NStream::TxtFileExists(const std::wstring& path) {
+    const std::wstring resourcePath = toResourcePath(path);
+    return TxtFileExistsImpl(resourcePath, true) || TxtFileExistsImpl(resourcePath, false);
+}
+
+bool NStream::TxtFileExistsImpl(const std::wstring& resourcePath, bool patch) {
+    const auto mode = textSourceMode();
+    if (mode != TextSourceMode::ArchivesOnly) {
+        const auto& base = NHelper::getBaseDirectory();
+        const std::wstring file = patch ? base + RES_PATCH.first + resourcePath : base + resourcePath;
+        if (looseTextExists(file)) {
+            return true;
+        }
+        if (mode == TextSourceMode::LooseFilesOnly) {
+            return false;
+        }
+    }
+    const std::wstring archiveName = getArchiveName(folderOf(resourcePath), patch);
+    if (archiveName.empty()) {
+        return false;
+    }
+    std::uint64_t size = 0;
+    const ArchiveReadResult found = ArchiveReader::findEntry(
+        NHelper::ws2s(archivePathFor(archiveName, patch)), NHelper::ws2s(resourcePath), size);
+    return found && size > 0;
 }
 
 bool NStream::isPackaged() {

@@ -66,6 +66,10 @@ public:
     // whether text comes from loose files only or from archives only.
     static bool ReadTxtFile(const std::string& path, std::wstring& text);
     static bool ReadTxtFile(const std::wstring& path, std::wstring& text);
+    // Whether ReadTxtFile would find text under the path, asked of the same places in the same order but
+    // without reading the resource: a loose file or archive entry that is not empty. The question leaves
+    // the choice between loose files and archives as it is.
+    static bool TxtFileExists(const std::wstring& path);
     // True when the images archive can be opened; tested anew on every call.
     static bool isPackaged();
     // Inverts every byte whose index is a multiple of 8, in place; applying it twice restores the file.
@@ -76,6 +80,7 @@ private:
     enum StateBit : int { kEof = 1, kFail = 2, kBad = 4 };
 
     static bool ReadTxtFileImpl(const std::string& path, std::wstring& text, bool patch);
+    static bool TxtFileExistsImpl(const std::wstring& resourcePath, bool patch);
     void adopt(std::string&& bytes, std::string name);
 
     std::shared_ptr<const std::string> m_bytes; // null while closed

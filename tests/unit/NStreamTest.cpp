@@ -223,6 +223,34 @@ TEST_F(NStreamTest, ThePatchArchiveComesBeforeTheScriptsArchiveAndEmptyEntriesAr
     EXPECT_FALSE(NStream::ReadTxtFile(std::string("Scripts/empty.txt"), text));
 }
 
+TEST_F(NStreamTest, TheExistenceTestFindsWhatTheTextReadWouldAndLeavesItsChoiceOpen) {
+    ASSERT_TRUE(
+        game.archive("Data/data003.qvdat", {{"Images/packed.png", "packed"}, {"Images/empty.png", ""}}));
+    ASSERT_TRUE(game.archive("Patch.qvdat", {{"Images/patched.png", "patched"}}));
+    game.looseFile("Images/loose.png", "loose");
+    game.looseFile("Images/nothing.png", "");
+    game.looseFile("Patch/Images/patchloose.png", "patched loose");
+    struct Case {
+        const wchar_t* path;
+        bool exists;
+    };
+    for (const auto& c : std::vector<Case>{{L"Images/packed.png", true},
+                                           {L"Images/patched.png", true},
+                                           {L"Images/loose.png", true},
+                                           {L"Images/patchloose.png", true},
+                                           {L"Images/empty.png", false},
+                                           {L"Images/nothing.png", false},
+                                           {L"Images/missing.png", false},
+                                           {L"images/loose.png", false}}) {
+        EXPECT_EQ(NStream::TxtFileExists(c.path), c.exists) << NHelper::ws2s(c.path);
+    }
+    // Both kinds were found, so asking fixed neither; a read does, and the question follows it.
+    std::wstring text;
+    ASSERT_TRUE(NStream::ReadTxtFile(std::string("Images/loose.png"), text));
+    EXPECT_FALSE(NStream::TxtFileExists(L"Images/packed.png"));
+    EXPECT_TRUE(NStream::TxtFileExists(game.base() + L"Images/loose.png"));
+}
+
 // ---- packaging, the scramble and the key exports ----
 
 TEST_F(NStreamTest, AGameIsPackagedWhenItsImagesArchiveCanBeOpened) {

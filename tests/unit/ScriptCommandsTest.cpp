@@ -314,15 +314,14 @@ TEST_F(ScriptCommandsTest, ScriptFinEndsASubScriptOrStopsTheMainOne) {
     EXPECT_EQ(stack().getParserCount(), 1);
 }
 
-TEST_F(ScriptCommandsTest, LuaIsAnnouncedAsMissing) {
-    game.openLog();
-    mainParser(test::lines({L"lua print((1))", L"script boot.lua", L"lua notes.txt", L"bg a.png 1"}))
+TEST_F(ScriptCommandsTest, LuaRunsInlineAndFromLuaFilesButNotFromTxtFiles) {
+    scriptFile("boot.lua", L"ksCmd(\"bg boot.png 1\")\n");
+    scriptFile("notes.txt", L"ksCmd(\"bg notes.png 1\")\n");
+    mainParser(
+        test::lines({L"lua ksCmd(\"bg inline.png 1\")", L"script boot.lua", L"lua notes.txt", L"bg a.png 1"}))
         ->ReadScript(-1);
-    auto text = game.closeLog();
-    EXPECT_NE(text.find("Lua is not available in this build. not run:print((1))"), std::string::npos);
-    EXPECT_NE(text.find("Lua is not available in this build. not run:boot.lua"), std::string::npos);
-    EXPECT_EQ(text.find("not run:notes.txt"), std::string::npos);
-    EXPECT_EQ(markers(), std::vector<std::wstring>{L"bg: bg a.png 1"});
+    EXPECT_EQ(markers(),
+              (std::vector<std::wstring>{L"bg: bg inline.png 1", L"bg: bg boot.png 1", L"bg: bg a.png 1"}));
 }
 
 // ---- bindings and macros --------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include <pugixml.hpp>
@@ -22,6 +23,28 @@ struct Localisation {
     std::map<std::string, std::string> options{{"else", "else"}};
     std::map<std::string, std::string> types; // keyword name ("all", "cg" ...) -> word
 };
+
+// One variable as the global file keeps it.
+struct StoredVar {
+    int type;
+    std::string literal;
+    bool operator==(const StoredVar& other) const { return type == other.type && literal == other.literal; }
+};
+
+inline void PrintTo(const StoredVar& var, std::ostream* out) {
+    *out << "{type " << var.type << ", " << var.literal << "}";
+}
+
+// Every `var` child of GlobalVars; the range of each must be the global range.
+inline std::map<std::string, StoredVar> globalVars(const pugi::xml_document& document) {
+    std::map<std::string, StoredVar> vars;
+    for (auto child : document.child("GlobalVars").children("var")) {
+        EXPECT_EQ(child.attribute("range").as_int(), 2) << child.attribute("var_name").value();
+        vars[child.attribute("var_name").value()] = {child.attribute("type").as_int(),
+                                                     child.attribute("literal").value()};
+    }
+    return vars;
+}
 
 class ScriptGameTest : public ScriptTest {
 protected:

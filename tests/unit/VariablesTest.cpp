@@ -19,26 +19,8 @@ using namespace kst;
 
 namespace {
 
-struct StoredVar {
-    int type;
-    std::string literal;
-    bool operator==(const StoredVar& other) const { return type == other.type && literal == other.literal; }
-};
-
-void PrintTo(const StoredVar& var, std::ostream* out) {
-    *out << "{type " << var.type << ", " << var.literal << "}";
-}
-
-// Every `var` child of GlobalVars; the range of each must be the global range.
-std::map<std::string, StoredVar> globalVars(const pugi::xml_document& document) {
-    std::map<std::string, StoredVar> vars;
-    for (auto child : document.child("GlobalVars").children("var")) {
-        EXPECT_EQ(child.attribute("range").as_int(), 2) << child.attribute("var_name").value();
-        vars[child.attribute("var_name").value()] = {child.attribute("type").as_int(),
-                                                     child.attribute("literal").value()};
-    }
-    return vars;
-}
+using test::globalVars;
+using test::StoredVar;
 
 struct GlobalCase {
     const char* name;

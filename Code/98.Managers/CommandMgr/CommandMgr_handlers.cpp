@@ -114,6 +114,8 @@ void CCommandMgr::bindCommandHandlers() {
         CmdHandlers::ExecuteTildeLine(call.line);
         return CommandResult::None();
     });
+    bindHandler(L"SystemMessage", withoutResult(CmdHandlers::ExecuteSystemMessage));
+    bindHandler(L"SystemError", withoutResult(CmdHandlers::ExecuteSystemError));
     // A script's screen command keeps the window size of the settings.
     bindHandler(L"screen", withoutResult([](const TokenList& tokens) { Core::SetWindowMode(tokens, 0, 0); }));
 }
