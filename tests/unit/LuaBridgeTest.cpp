@@ -16,6 +16,7 @@
 
 #include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/ExternScriptMgr/ExternScriptMgr.h"
+#include "98.Managers/ExternScriptMgr/LuaBoundary.h"
 #include "98.Managers/ObjMgr/ObjMgr.h"
 #include "Resources/ResourcePool.h"
 #include "Resources/Texture.h"
@@ -220,21 +221,41 @@ public:
     static inline std::atomic<int> alive{0};
 };
 
+// A bridge function of the shape every ks... function has, whose engine work throws.
+int throwingBridgeFunction(lua_State* L) {
+    if (!LuaBoundary::runEngineWork(L, [] { throw CountedFailure(); })) {
+        return LuaBoundary::raiseEngineError(L);
+    }
+    return 0;
+}
+
 TEST_F(LuaBridgeTest, EngineWorkThatThrowsBecomesALuaErrorAndLeavesNothingBehind) {
-    CCommandMgr::GetInstance()->bindHandler(
-        L"bg", [](const CommandCall&) -> CommandResult { throw CountedFailure(); });
+    auto* scripts = CExternScriptMgr::GetInstance();
+    lua_register(scripts->state(), "throwingWork", throwingBridgeFunction);
     test::LogFile log;
-    runLines({L"lua ok, err = pcall(ksCmd, \"bg sky sky.png\"); ksLog(\"caught:\" .. err .. \"|\")",
-              L"lua ksCmd(\"bg sky sky.png\")", L"lua ksLog(\"still running|\")"});
+    runLines({L"lua ok, err = pcall(throwingWork); ksLog(\"caught:\" .. err .. \"|\")",
+              L"lua throwingWork()", L"lua ksLog(\"still running|\")"});
     EXPECT_EQ(CountedFailure::alive, 0);
     const auto logged = log.contents();
     // Called by pcall, the function has no script line to name.
     EXPECT_NE(logged.find("caught:the handler failed|"), std::string::npos) << logged;
-    EXPECT_NE(logged.find(kLoadError + "ksCmd(\"bg sky sky.png\")'\n is not valid.\n\nerror:\n[string "
+    EXPECT_NE(logged.find(kLoadError + "throwingWork()'\n is not valid.\n\nerror:\n[string "
                                        "\"\"]:1: the handler failed"),
               std::string::npos)
         << logged;
     EXPECT_NE(logged.find("still running|"), std::string::npos);
+}
+
+TEST_F(LuaBridgeTest, AHandlerThatThrowsUnderKsCmdCostsOnlyItsLine) {
+    CCommandMgr::GetInstance()->bindHandler(
+        L"bg", [](const CommandCall&) -> CommandResult { throw CountedFailure(); });
+    test::LogFile log;
+    runLines({L"lua ksCmd(\"bg sky sky.png\") ksLog(\"went on|\")"});
+    EXPECT_EQ(CountedFailure::alive, 0);
+    const auto logged = log.contents();
+    EXPECT_NE(logged.find("command:'bg' failed (the handler failed)"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("went on|"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find(kLoadError), std::string::npos) << logged;
 }
 
 // ---- system boxes ------------------------------------------------------------------------------------
