@@ -19,6 +19,7 @@ namespace kst {
 namespace {
 
 constexpr auto kSafetyNet = std::chrono::seconds(1);
+constexpr int kFramesAfterResize = 3;
 
 bool forcedByEnvironment() {
     const char* redraw = std::getenv("KESTRIN_REDRAW");
@@ -102,7 +103,7 @@ bool FrameChanges::windowWasExposed() {
 bool FrameChanges::frameNeedsDrawing(Clock::time_point now) {
     // Read every source each frame, so that an exposure is taken even when the frame is drawn anyway.
     const bool exposed = windowWasExposed();
-    if (m_drawEveryFrame || !m_anyDrawn || exposed) {
+    if (m_drawEveryFrame || !m_anyDrawn || exposed || m_framesAfterResize > 0) {
         return true;
     }
     if (generation() != m_drawnGeneration || currentLook() != m_drawnLook) {
@@ -115,12 +116,22 @@ bool FrameChanges::frameNeedsDrawing(Clock::time_point now) {
 }
 
 void FrameChanges::frameDrawn(Clock::time_point now, bool presented) {
+    if (!presented) {
+        return; // a screenshot stays in the back buffer: the screen still shows the last presented frame
+    }
     // Taken after drawing: a mark made by the drawing itself is part of this frame, not the next.
     m_drawnGeneration = generation();
-    m_drawnLook = currentLook();
+    WindowLook look = currentLook();
+    // The driver may still present the first frames after a resize at the old size.
+    if (look.windowSize != m_drawnLook.windowSize) {
+        m_framesAfterResize = kFramesAfterResize;
+    } else if (m_framesAfterResize > 0) {
+        --m_framesAfterResize;
+    }
+    m_drawnLook = std::move(look);
     m_lastDrawn = now;
     m_anyDrawn = true;
-    m_presented += presented ? 1 : 0;
+    ++m_presented;
 }
 
 } // namespace kst

@@ -11,6 +11,8 @@
 //   are compared here, so a setting that forgets to mark is still seen;
 // - something on the scene animates by itself (`CObjMgr::SceneAnimates`);
 // - the window was exposed (uncovered or mapped again): what it showed is gone;
+// - the window changed its size within the last few drawn frames: the driver may still present the
+//   first frames after a resize at the old size;
 // - a second has passed since the last drawn frame (the safety net);
 // - the forced mode is on: KESTRIN_REDRAW=always draws every paced frame, as tests and benchmarks compare.
 #include <atomic>
@@ -39,7 +41,7 @@ public:
 
     // Asked once per paced frame, before drawing.
     bool frameNeedsDrawing(Clock::time_point now);
-    // After the frame was drawn (and presented, unless a screenshot keeps it in the back buffer).
+    // After the frame was drawn; one that a screenshot keeps in the back buffer leaves the screen as it was.
     void frameDrawn(Clock::time_point now, bool presented);
 
     bool drawsEveryFrame() const { return m_drawEveryFrame; }
@@ -86,6 +88,7 @@ private:
     WindowLook m_drawnLook;
     Clock::time_point m_lastDrawn{};
     bool m_anyDrawn = false;
+    int m_framesAfterResize = 0;
     bool m_drawEveryFrame = false;
     unsigned long m_watchedWindow = 0;
     std::uint64_t m_presented = 0;
