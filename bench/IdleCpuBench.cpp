@@ -9,7 +9,8 @@
 // this process that draws one full-window picture, presents it once and then only polls its events
 // every millisecond, as the player's loop does.
 //
-// Goal: the idle page on change within 2 percentage points of the minimal window (about 5 %).
+// Goal: the idle page on change within 2 percentage points of the minimal window (about 5 %). "rss_mib"
+// is the resident memory of the player on the page (of the whole benchmark process for the window).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -62,6 +63,18 @@ double processCpuSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The resident set of the process in MiB, from /proc/<pid>/status.
+double residentMiB(const std::string& pid) {
+    std::ifstream status("/proc/" + pid + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return -1.0;
+}
+
 double ownCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
@@ -75,6 +88,7 @@ void BM_IdlePageCpu(benchmark::State& state) {
     }
     const bool forced = state.range(0) != 0;
     double percent = 0.0;
+    double resident = 0.0;
     for (auto _ : state) {
         kst::test::TempFolder folder("kestrin-idle-bench");
         const fs::path game = folder / "game";
@@ -98,12 +112,14 @@ void BM_IdlePageCpu(benchmark::State& state) {
         const double before = processCpuSeconds(player.pid());
         std::this_thread::sleep_for(kMeasured);
         const double after = processCpuSeconds(player.pid());
+        resident = residentMiB(std::to_string(player.pid()));
         player.signal(SIGTERM);
         player.waitFor(10s);
         percent = 100.0 * (after - before) / std::chrono::duration<double>(kMeasured).count();
         state.SetIterationTime(std::chrono::duration<double>(kMeasured).count());
     }
     state.counters["cpu_percent"] = percent;
+    state.counters["rss_mib"] = resident;
     state.SetLabel(forced ? "every paced frame drawn" : "drawn on change");
 }
 BENCHMARK(BM_IdlePageCpu)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
@@ -114,6 +130,7 @@ void BM_MinimalWindowCpu(benchmark::State& state) {
         return;
     }
     double percent = 0.0;
+    double resident = 0.0;
     for (auto _ : state) {
         sf::RenderWindow window(sf::VideoMode(1280, 720), "minimal", sf::Style::Default,
                                 kst::Core::GameContextSettings());
@@ -138,10 +155,13 @@ void BM_MinimalWindowCpu(benchmark::State& state) {
             std::this_thread::sleep_for(1ms);
         }
         percent = 100.0 * (ownCpuSeconds() - before) / std::chrono::duration<double>(kMeasured).count();
+        resident = residentMiB("self");
         state.SetIterationTime(std::chrono::duration<double>(kMeasured).count());
     }
     state.counters["cpu_percent"] = percent;
     state.counters["goal_idle_page_at_most"] = percent + kGoalPoints;
+    // The whole benchmark process, so an upper bound of what a window of its own needs.
+    state.counters["rss_mib"] = resident;
 }
 BENCHMARK(BM_MinimalWindowCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
