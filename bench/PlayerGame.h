@@ -21,6 +21,12 @@ inline void layOutGame(const std::filesystem::path& game) {
         return;
     }
     kst::test::copySampleGame(game);
+    // The font comes from the system when the game is installed; the page's text needs it.
+    const std::filesystem::path font = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    if (std::filesystem::exists(font)) {
+        std::filesystem::create_directories(game / "Fonts");
+        std::filesystem::copy_file(font, game / "Fonts" / "ipag.ttf");
+    }
     std::filesystem::create_directories(game / "Dlls");
     std::filesystem::copy_file(KESTRIN_PLAYER_PATH, game / "Dlls" / "Kestrin-I2");
 }
