@@ -10,10 +10,10 @@
 // state copy, the batches of the shadow and letter passes) plus the driver's work up to glFinish.
 // "draw_calls" counts the batches drawn (one per glyph page and pass).
 //
-// BM_PageFrame is one drawn frame of a dialogue page at 1280 x 720 (argument 1: a full-window
-// background, a character and three lines of shadowed text; argument 0: the background alone), timed as
-// the CPU time of the whole process (the GL driver's threads included) per frame. Goal: the page at most
-// 1.2 x the background alone.
+// BM_PageFrame is one drawn frame of a dialogue page at 1280 x 720 (argument 2: a full-window
+// background, a character and three lines of shadowed text; 1: without the text; 0: the background
+// alone), timed as the CPU time of the whole process (the GL driver's threads included) per frame.
+// Goal: the page at most 1.2 x the background alone.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -150,7 +150,7 @@ void BM_PageFrame(benchmark::State& bench) {
         bench.SkipWithError("no display or no IPA Gothic font");
         return;
     }
-    const bool page = bench.range(0) != 0;
+    const int parts = static_cast<int>(bench.range(0));
     auto& window = *kst::Core::pRenderWindow;
     sf::Image sky;
     sky.create(1280, 720, sf::Color(90, 140, 220));
@@ -171,16 +171,19 @@ void BM_PageFrame(benchmark::State& bench) {
         const double start = processCpuSeconds();
         window.clear();
         window.draw(background);
-        if (page) {
+        if (parts >= 1) {
             window.draw(character);
+        }
+        if (parts >= 2) {
             textbox->Draw(0);
         }
         window.display();
         glFinish();
         bench.SetIterationTime(processCpuSeconds() - start);
     }
-    bench.SetLabel(page ? "page: background, character, text" : "background only");
+    const char* const labels[] = {"background only", "background and character", "the page: with its text"};
+    bench.SetLabel(labels[parts]);
 }
-BENCHMARK(BM_PageFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageFrame)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
