@@ -19,6 +19,7 @@
 
 #include "98.Managers/InputMgr/InputMgr.h"
 #include "98.Managers/ObjMgr/ObjMgr.h"
+#include "98.Managers/TweenMgr/TweenMgr.h"
 #include "FrameChanges.h"
 #include "Resources/ResourcePool.h"
 #include "Resources/Texture.h"
@@ -215,6 +216,49 @@ TEST_F(DrawOnChangeTest, TheForcedModeDrawsEveryPacedFrame) {
     FrameChanges::GetInstance()->setDrawEveryFrame(false);
     EXPECT_EQ(FrameChanges::GetInstance()->presentedFrames(), before + 10);
 }
+
+// Whatever animates by itself is drawn every paced frame, though nothing marks it: tweens write into the
+// states directly, movies and particles play on their own.
+struct AnimatorCase {
+    const char* name;
+    std::function<void()> start;
+};
+
+void startATween() {
+    auto hero = CmdHandlers::getEntityWithName(L"hero");
+    hero->addTween(Tween(TweenType::Move, 1, Tween::Clock::now(), 60000.0, false, false));
+}
+
+void startAMovie() {
+    std::shared_ptr<NEntity> movie = std::make_shared<NEntity>(NType::MOVIE, L"film", 4);
+    CmdHandlers::InsNovelEntity(movie, 4, L"film");
+}
+
+const std::vector<AnimatorCase> kAnimators = {
+    {"RunningTween", startATween},
+    {"Movie", startAMovie},
+};
+
+class DrawOnChangeAnimatorTest : public DrawOnChangeTest, public ::testing::WithParamInterface<AnimatorCase> {};
+
+TEST_P(DrawOnChangeAnimatorTest, EveryPacedFrameIsDrawnAndShowsWhatWasWrittenDirectly) {
+    run(kScene);
+    frames(3);
+    GetParam().start();
+    frames(2);
+    const std::uint64_t before = FrameChanges::GetInstance()->presentedFrames();
+    sf::Transformable* hero = CTweenMgr::GetInstance()->getTransformable(CmdHandlers::getEntityWithName(L"hero").get());
+    ASSERT_NE(hero, nullptr);
+    for (int i = 0; i < 10; ++i) {
+        hero->move(3.f, 0.f); // past every setter, as a tween step writes
+        frames(1);
+    }
+    EXPECT_EQ(FrameChanges::GetInstance()->presentedFrames(), before + 10);
+    EXPECT_EQ(differenceFromAFullRedraw(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DrawOnChangeAnimatorTest, ::testing::ValuesIn(kAnimators),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The letters as they were drawn before batching: the shadow of each letter at the eight offsets, then
 // every letter, one draw call each.
