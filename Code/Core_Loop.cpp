@@ -8,6 +8,7 @@
 #include "98.Managers/ObjMgr/ObjMgr.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "Core.h"
+#include "FrameChanges.h"
 #include "NWindow.h"
 #include "NovelState.h"
 #include "Resources/Font.h"
@@ -60,10 +61,16 @@ void drawFrame() {
     auto* sysVars = Core::SysVars();
     Core::pRenderWindow->clear(sysVars ? sysVars->clearColour.getCurrent() : sf::Color::Black);
     CObjMgr::GetInstance()->DrawEntities();
-    if (vars->engineState != EngineState::ENGINE_SCREENSHOT) {
+    const bool present = vars->engineState != EngineState::ENGINE_SCREENSHOT;
+    if (present) {
         CObjMgr::GetInstance()->DrawScreenTransition();
         Core::pRenderWindow->display();
     }
+    FrameChanges::GetInstance()->frameDrawn(FramePacer::Clock::now(), present);
+}
+
+void buryTheDead() {
+    auto* vars = Core::CoreVars();
     bool testPlay = !vars->isApplication && Core::NovelStateCount() > 1;
     if ((vars->isApplication && vars->gameMode) || testPlay) {
         CObjMgr::GetInstance()->RemoveDead();
@@ -118,8 +125,20 @@ void Core::UpdateEngine(bool render, bool handleEvents) {
     if (!pacer.admitFrame(FramePacer::Clock::now(), forcedDrawState(vars->engineState))) {
         return;
     }
+    // A paced frame that would show what is already on screen is counted but not drawn. What makes it
+    // differ is gathered by FrameChanges: marks (the entity base's setters, state pushes, commands,
+    // line functions, tween steps, window events, `Core::markFrameChanged` from anywhere), the window's
+    // look compared frame to frame, and whatever animates by itself while it runs: an entity with an
+    // unfinished tween in its current history (tweens write into the states directly, past the
+    // setters), a typing text box, a blinking or animated wait icon, a running shader effect or
+    // picture animation, a screen transition, and every movie or particle entity. The saving and
+    // screenshot states always draw, and a second never passes without a drawn frame.
     if (render) {
-        drawFrame();
+        if (forcedDrawState(vars->engineState) ||
+            FrameChanges::GetInstance()->frameNeedsDrawing(FramePacer::Clock::now())) {
+            drawFrame();
+        }
+        buryTheDead();
     }
 }
 
@@ -141,11 +160,14 @@ bool Core::RunLineFunctions() {
             anyRan = true;
         }
     }
+    if (anyRan) {
+        markFrameChanged(); // triggers, buttons and timers change the scene through these
+    }
     return anyRan;
 }
 
 void Core::markFrameChanged() {
-    // Every paced frame is drawn for now, so there is nothing to remember yet.
+    FrameChanges::GetInstance()->mark();
 }
 
 void Core::ClearLineFunctions() {
@@ -174,12 +196,15 @@ void Core::HandleEvents() {
             break;
         case sf::Event::Resized:
             logResize(event);
+            markFrameChanged();
             break;
         case sf::Event::LostFocus:
             log.Print(L"SF::EVENT::LOSTFOCUS \n");
+            markFrameChanged();
             break;
         case sf::Event::GainedFocus:
             log.Print(L"SF::EVENT::GAINEDFOCUS \n");
+            markFrameChanged();
             break;
         default:
             if (WindowHasFocus()) {

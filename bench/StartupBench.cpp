@@ -18,32 +18,15 @@
 #include <filesystem>
 #include <thread>
 
-#include "../tests/support/ChildProcess.h"
-#include "../tests/support/SampleGame.h"
 #include "../tests/support/TempFolder.h"
+#include "PlayerGame.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-const std::string FIRST_FRAME_LINE = "[DLL::CreateRenderWindow] COMPLETE";
 constexpr auto START_TIMEOUT = 60s;
-
-void layOutGame(const fs::path& game) {
-    const char* installed = std::getenv("KESTRIN_GAME_DIR");
-    if (installed != nullptr && *installed != '\0') {
-        fs::copy(installed, game, fs::copy_options::recursive);
-        return;
-    }
-    kst::test::copySampleGame(game);
-    fs::create_directories(game / "Dlls");
-    fs::copy_file(KESTRIN_PLAYER_PATH, game / "Dlls" / "Kestrin-I2");
-}
-
-bool logHolds(const fs::path& log, const std::string& line) {
-    return kst::test::readTextFile(log).find(line) != std::string::npos;
-}
 
 void BM_StartupToFirstFrame(benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr) {
@@ -53,7 +36,7 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         kst::test::TempFolder folder("kestrin-startup-bench");
         const fs::path game = folder / "game";
-        layOutGame(game);
+        kst::bench::layOutGame(game);
         const fs::path log = game / "debug.txt";
 
         const auto start = std::chrono::steady_clock::now();
@@ -65,7 +48,7 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
         }
         bool framed = false;
         while (!framed && std::chrono::steady_clock::now() - start < START_TIMEOUT && player.running()) {
-            framed = logHolds(log, FIRST_FRAME_LINE);
+            framed = kst::bench::logHolds(log, kst::bench::kFirstFrameLine);
             if (!framed) {
                 player.waitFor(0ms);
                 std::this_thread::sleep_for(500us);

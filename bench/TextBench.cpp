@@ -7,15 +7,24 @@
 // by the memory traffic (page faults, cache misses), not by any term of the algorithm.
 //
 // BM_TextboxFrame draws one frame of a full 300-letter box with shadow in game mode: NTextbox::Draw (the
-// state copy, the letters' shadow and letter passes) plus the driver's work up to glFinish.
-// "draw_calls" counts the letter draws issued (nine per visible letter with the shadow).
+// state copy, the batches of the shadow and letter passes) plus the driver's work up to glFinish.
+// "draw_calls" counts the batches drawn (one per glyph page and pass).
+//
+// BM_PageFrame is one drawn frame of a dialogue page at 1280 x 720 (argument 2: a full-window
+// background, a character and three lines of shadowed text; 1: without the text; 0: the background
+// alone), timed as the CPU time of the whole process (the GL driver's threads included) per frame.
+// Goal: the page at most 1.2 x the background alone.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Sprite.hpp>
+#include <SFML/Graphics/Texture.hpp>
 #include <SFML/OpenGL.hpp>
 
 #include "80.Obj/Text/NTextbox.h"
@@ -128,5 +137,53 @@ void BM_TextboxFrame(benchmark::State& bench) {
     bench.counters["draw_calls"] = drawCalls;
 }
 BENCHMARK(BM_TextboxFrame)->Unit(benchmark::kMicrosecond);
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void BM_PageFrame(benchmark::State& bench) {
+    TextScene& scene = TextScene::instance();
+    if (!scene.usable()) {
+        bench.SkipWithError("no display or no IPA Gothic font");
+        return;
+    }
+    const int parts = static_cast<int>(bench.range(0));
+    auto& window = *kst::Core::pRenderWindow;
+    sf::Image sky;
+    sky.create(1280, 720, sf::Color(90, 140, 220));
+    sf::Texture skyTexture;
+    skyTexture.loadFromImage(sky);
+    const sf::Sprite background(skyTexture);
+    sf::Image figure;
+    figure.create(400, 600, sf::Color(200, 120, 90));
+    sf::Texture figureTexture;
+    figureTexture.loadFromImage(figure);
+    sf::Sprite character(figureTexture);
+    character.setPosition(440.f, 120.f);
+    auto textbox = scene.box(1000, 0, false);
+    textbox->getCurActiveSText()->setShadow(1, sf::Color::Black);
+    textbox->getCurActiveSText()->setPosition(140.f, 520.f);
+    textbox->PushNewText(TextScene::text(90), false);
+    for (auto _ : bench) {
+        const double start = processCpuSeconds();
+        window.clear();
+        window.draw(background);
+        if (parts >= 1) {
+            window.draw(character);
+        }
+        if (parts >= 2) {
+            textbox->Draw(0);
+        }
+        window.display();
+        glFinish();
+        bench.SetIterationTime(processCpuSeconds() - start);
+    }
+    const char* const labels[] = {"background only", "background and character", "the page: with its text"};
+    bench.SetLabel(labels[parts]);
+}
+BENCHMARK(BM_PageFrame)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "80.Obj/Entity/NEntity.h"
+#include "Core.h"
 #include "NovelState.h"
 
 namespace kst::RegistryIndex {
@@ -121,6 +122,7 @@ Lookup findEntity(const Entities& entities, const NEntity& entity) {
 }
 
 void noteInserted(const Entities& entities, const std::shared_ptr<NEntity>& entity, int layer) {
+    Core::markFrameChanged();
     Index& idx = index();
     if (!idx.built || idx.entities != &entities) {
         return; // the next lookup builds the index with it
@@ -134,6 +136,7 @@ void noteInserted(const Entities& entities, const std::shared_ptr<NEntity>& enti
 }
 
 void noteRemoved() {
+    Core::markFrameChanged();
     Index& idx = index();
     forget(idx);
     ++idx.generation;

@@ -487,3 +487,31 @@ FrameExtents decorationExtents(WindowHandle window) {
 }
 
 } // namespace kst::platform
+
+namespace kst::platform {
+
+bool watchExposures(WindowHandle window) {
+    Display* connection = display();
+    if (!connection || window == 0) {
+        return false;
+    }
+    // Each client has its own event mask on a window, so this leaves the window library's own alone.
+    ErrorTrap trap(connection);
+    XSelectInput(connection, window, ExposureMask);
+    return !trap.failed();
+}
+
+bool takeExposures(WindowHandle window) {
+    Display* connection = display();
+    if (!connection || window == 0) {
+        return false;
+    }
+    bool exposed = false;
+    XEvent event;
+    while (XCheckTypedWindowEvent(connection, window, Expose, &event)) {
+        exposed = true;
+    }
+    return exposed;
+}
+
+} // namespace kst::platform

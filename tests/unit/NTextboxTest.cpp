@@ -125,8 +125,9 @@ TEST_F(NTextboxTest, ShadowsAreDrawnAtTheEightOffsetsUnderTheLetters) {
     sf::RenderTexture target;
     ASSERT_TRUE(target.create(100, 80));
     target.clear(sf::Color::Black);
-    EXPECT_EQ(NTextbox::drawLetters(target, sf::RenderStates(), state, -1), 3 * 9);
-    EXPECT_EQ(NTextbox::drawLetters(target, sf::RenderStates(), state, 0), 9);
+    // One batch for the shadows and one for the letters: all of them lie on one glyph page.
+    EXPECT_EQ(NTextbox::drawLetters(target, sf::RenderStates(), state, -1), 2);
+    EXPECT_EQ(NTextbox::drawLetters(target, sf::RenderStates(), state, 0), 2);
     target.display();
     const sf::Image image = target.getTexture().copyToImage();
     const sf::FloatRect stem = state.getLines()[0][0]->getGlobalBounds();

@@ -31,6 +31,7 @@ sSprite& NCamera::pushNewState(int line) {
     }
     sSprite copy = m_SpriteStates.getCurrent();
     m_SpriteStates.push(std::move(copy));
+    Core::markFrameChanged(); // the caller moves, turns or zooms the new state
     return m_SpriteStates.getCurrent();
 }
 

@@ -32,6 +32,43 @@ bool skippingText() {
 NEntity::NEntity(NType type, std::wstring name, int layer)
     : m_type(type), m_name(std::move(name)), m_creatorScriptType(currentScriptType()) {
     m_layers.push(layer);
+    Core::markFrameChanged();
+}
+
+void NEntity::setNType(NType type) {
+    m_type = type;
+    Core::markFrameChanged();
+}
+
+void NEntity::setName(std::wstring name) {
+    m_name = std::move(name);
+    Core::markFrameChanged();
+}
+
+void NEntity::setInCamera(bool inCamera) {
+    m_inCamera = inCamera;
+    Core::markFrameChanged();
+}
+
+void NEntity::setLayer(int layer) {
+    m_layers.push(layer);
+    Core::markFrameChanged();
+}
+
+void NEntity::setDead(bool dead) {
+    m_dead.push(dead);
+    Core::markFrameChanged();
+}
+
+bool NEntity::animatesEveryFrame() {
+    if (m_type == NType::MOVIE || m_type == NType::PARTICLE) {
+        return true;
+    }
+    const bool runningTween = std::any_of(m_tweens.begin(), m_tweens.end(),
+                                          [](const auto& entry) { return entry.second.getDuration() >= 0.0; });
+    // Running until a frame was drawn with the effect's end state (the drawing finishes the timer).
+    const bool runningShader = getCurrentShaderEffect() && !m_shaderFinished;
+    return runningTween || runningShader;
 }
 
 void NEntity::Update() {
@@ -65,6 +102,7 @@ void NEntity::setColor(const sf::Color& colour) {
     }
     if (auto* state = getCurActiveEntity()) {
         state->setColor(colour);
+        Core::markFrameChanged();
     }
 }
 
@@ -75,6 +113,7 @@ bool NEntity::hasRemovingTween() const {
 
 void NEntity::addTween(Tween tween) {
     m_tweens.push(std::move(tween), true);
+    Core::markFrameChanged();
     if (!Core::isGameMode() || skippingText()) {
         execTweens(Core::getMainParserLine());
     }
@@ -82,6 +121,10 @@ void NEntity::addTween(Tween tween) {
 
 void NEntity::execTweens(int line) {
     bool editor = !Core::isGameMode();
+    // Every step writes into the states, and so does the last one, after which the tween is gone.
+    if (animatesEveryFrame()) {
+        Core::markFrameChanged();
+    }
     for (auto it = m_tweens.begin(); it != m_tweens.end();) {
         if (editor && line < it->first) {
             LogMgr::GetInstance()->Print(
@@ -104,6 +147,8 @@ void NEntity::pushShaderEffect(const std::wstring& shaderName, float durationMs,
     m_shaderEffects[key] = ShaderEffect{shaderName, tokens};
     m_shaderDuration = durationMs;
     m_shaderStart = Clock::now();
+    m_shaderFinished = false;
+    Core::markFrameChanged();
 }
 
 const ShaderEffect* NEntity::getCurrentShaderEffect() const {
@@ -120,6 +165,7 @@ float NEntity::getShaderElapsedMs() const {
 }
 
 void NEntity::finishShaderTimer() {
+    m_shaderFinished = true;
     m_shaderStart = Clock::now() - std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<float, std::milli>(m_shaderDuration));
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Base of every scene object. An entity never removes itself: it sets its dead flag and the object
-// manager buries it.
+// manager buries it. Every setter here marks the frame changed, so the kinds built on it need not.
 #include <chrono>
 #include <limits>
 #include <map>
@@ -46,19 +46,22 @@ public:
     virtual void setColor(const sf::Color& colour);
 
     NType getType() const { return m_type; }
-    void setNType(NType type) { m_type = type; }
+    void setNType(NType type);
     const std::wstring& getName() const { return m_name; }
-    void setName(std::wstring name) { m_name = std::move(name); }
+    void setName(std::wstring name);
     bool isInCamera() const { return m_inCamera; }
-    void setInCamera(bool inCamera) { m_inCamera = inCamera; }
+    void setInCamera(bool inCamera);
     std::optional<ScriptType> getCreatorScriptType() const { return m_creatorScriptType; }
 
     int getLayer() { return m_layers.getCurrent(); }
-    void setLayer(int layer) { m_layers.push(layer); }
+    void setLayer(int layer);
     bool isDead() { return m_dead.getCurrent(); }
-    void setDead(bool dead) { m_dead.push(dead); }
+    void setDead(bool dead);
     bool hasRemovingTween() const;
     bool isDeadOrRemoving() { return isDead() || hasRemovingTween(); }
+    // Whether the entity's picture moves on by itself while nothing is set: an unfinished tween (tweens
+    // write into the states directly), a running shader effect, or a kind that plays every frame.
+    virtual bool animatesEveryFrame();
 
     // ---- tweens ----
     void addTween(Tween tween);
@@ -94,6 +97,7 @@ private:
     ShaderEffectMap m_shaderEffects;
     float m_shaderDuration = 0.0f;
     Clock::time_point m_shaderStart{};
+    bool m_shaderFinished = false;
     std::optional<ScriptType> m_creatorScriptType;
 };
 

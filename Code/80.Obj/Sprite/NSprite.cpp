@@ -32,11 +32,20 @@ sSprite* NSprite::pushGetNewActiveEntity(int line) {
     }
     sSprite copy = m_SpriteStates.getCurrent();
     m_SpriteStates.push(std::move(copy));
+    Core::markFrameChanged(); // the caller changes the new state
     return &m_SpriteStates.getCurrent();
 }
 
 bool NSprite::setCurTexture(const std::wstring& name, bool fitToWindow) {
+    Core::markFrameChanged();
     return m_SpriteStates.getCurrent().loadTextureFromFile(name, fitToWindow);
+}
+
+bool NSprite::animatesEveryFrame() {
+    // Picture animations step in game mode only (the editor shows their current frame), until a counted
+    // one stops on its last frame.
+    const sSprite& state = m_SpriteStates.getCurrent();
+    return NEntity::animatesEveryFrame() || (Core::isGameMode() && state.getFrames().size() > 1);
 }
 
 void NSprite::Update() {

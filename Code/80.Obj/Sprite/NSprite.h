@@ -17,6 +17,7 @@ public:
     sSprite* pushGetNewActiveEntity(int line) override;
     void popNewestState() override { m_SpriteStates.popLast(); }
     int getCreatedLineNo() override { return m_SpriteStates.firstKey(); }
+    bool animatesEveryFrame() override;
 
     bool setCurTexture(const std::wstring& name, bool fitToWindow);
     LineStateMap<sSprite>& getSpriteStates() { return m_SpriteStates; }

@@ -11,6 +11,7 @@
 
 #include "80.Obj/Entity/EntityRenderStates.h"
 #include "80.Obj/Sprite/sSprite.h"
+#include "80.Obj/Text/TextBatches.h"
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "98.Managers/ObjMgr/ObjMgr.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
@@ -63,8 +64,22 @@ sf::Color withAlpha(const sf::Color& colour, sf::Uint8 alpha) {
     return sf::Color(colour.r, colour.g, colour.b, alpha);
 }
 
-const std::array<sf::Vector2f, 8> kShadowOffsets = {
-    {{2.f, 0.f}, {1.f, 1.f}, {0.f, 2.f}, {-1.f, 1.f}, {-2.f, 0.f}, {-1.f, -1.f}, {0.f, -2.f}, {1.f, -1.f}}};
+// The wait icon blinks on its own clock; new text shows it at once.
+struct WaitIconBlink {
+    static constexpr std::chrono::milliseconds kPeriod{500};
+    std::wstring rememberedText;
+    bool visible = true;
+    NTextbox::Clock::time_point start = NTextbox::Clock::now();
+
+    bool isDue(const std::wstring& text) const {
+        return text != rememberedText || NTextbox::Clock::now() - start >= kPeriod;
+    }
+};
+
+WaitIconBlink& waitIconBlink() {
+    static WaitIconBlink blink;
+    return blink;
+}
 
 } // namespace
 
@@ -92,6 +107,19 @@ sf::Color NTextbox::getColor() {
 
 void NTextbox::setColor(const sf::Color& colour) {
     getCurActiveSText()->getFace().setFillColor(colour);
+    Core::markFrameChanged();
+}
+
+bool NTextbox::animatesEveryFrame() {
+    if (m_flowing || m_flowPending || NEntity::animatesEveryFrame()) {
+        return true;
+    }
+    sTextbox& state = *getCurActiveSText();
+    if (!state.isShown() || !state.getFont() || !waitIconShows(state)) {
+        return false;
+    }
+    const auto& icon = state.getWaitIcon();
+    return icon->getFrames().size() > 1 || waitIconBlink().isDue(state.getText());
 }
 
 sTextbox* NTextbox::getCurActiveSText() {
@@ -105,11 +133,13 @@ sTextbox* NTextbox::pushNewSText(int line, bool fresh) {
     }
     sTextbox copy = fresh ? m_TextStates.defaultValue() : m_TextStates.getCurrent();
     m_TextStates.push(std::move(copy));
+    Core::markFrameChanged(); // the caller changes the new state
     return getCurActiveSText();
 }
 
 void NTextbox::setTextVisible(bool visible) {
     getCurActiveSText()->setShown(visible);
+    Core::markFrameChanged();
 }
 
 const std::wstring& NTextbox::getText() {
@@ -117,6 +147,7 @@ const std::wstring& NTextbox::getText() {
 }
 
 void NTextbox::appendLetters(const std::wstring& letters) {
+    Core::markFrameChanged();
     sTextbox* state = getCurActiveSText();
     if (!state->getFont()) {
         state->appendUnlaidText(letters);
@@ -136,6 +167,7 @@ void NTextbox::appendLetters(const std::wstring& letters) {
 }
 
 void NTextbox::removeLastLetter() {
+    Core::markFrameChanged();
     getCurActiveSText()->removeLastLetter();
     if (!m_flowing && !m_flowPending) {
         finishFlow();
@@ -145,6 +177,7 @@ void NTextbox::removeLastLetter() {
 // ---- typewriter ----
 
 void NTextbox::finishFlow() {
+    Core::markFrameChanged();
     m_shownText = getCurActiveSText()->getText();
     m_shownBefore = static_cast<int>(m_shownText.length());
     m_shownNow = 0;
@@ -153,6 +186,7 @@ void NTextbox::finishFlow() {
 }
 
 void NTextbox::setFlowing(bool flowing) {
+    Core::markFrameChanged();
     if (flowing) {
         m_flowing = true;
     } else {
@@ -239,10 +273,15 @@ void NTextbox::Draw(int mainLine) {
     drawRubyBoxes(*state);
 }
 
+bool NTextbox::waitIconShows(const sTextbox& state) const {
+    return state.getWaitIcon() && textReadMethod() != 1 && !state.getText().empty() &&
+           currentParserState() == ParserState::PARSE_FIN && getName() == SysVars::CurTextareaName() &&
+           Core::isGameMode() && !hasTweens();
+}
+
 void NTextbox::drawAllLetters(sTextbox& state, int /*mainLine*/) {
     drawState(state, -1);
-    if (!state.getText().empty() && currentParserState() == ParserState::PARSE_FIN &&
-        getName() == SysVars::CurTextareaName() && Core::isGameMode() && !hasTweens()) {
+    if (waitIconShows(state)) {
         drawWaitIcon(state);
     }
 }
@@ -295,14 +334,8 @@ void NTextbox::drawRubyBoxes(sTextbox& state) {
 }
 
 void NTextbox::drawWaitIcon(sTextbox& state) {
-    static std::wstring rememberedText;
-    static bool visible = true;
-    static Clock::time_point blinkStart = Clock::now();
-
+    WaitIconBlink& blink = waitIconBlink();
     const auto& icon = state.getWaitIcon();
-    if (textReadMethod() == 1 || !icon) {
-        return;
-    }
     // A local probe: a process-wide one would keep the last letter's font alive past the pools.
     Face probe;
     const sf::Vector2f pen = GetNextCharBasePos(probe);
@@ -314,23 +347,23 @@ void NTextbox::drawWaitIcon(sTextbox& state) {
     }
     icon->setColor(withAlpha(icon->getColor(), state.getFace().getFillColor().a));
     if (icon->isAnimated()) {
-        if (state.getText() != rememberedText) {
+        if (state.getText() != blink.rememberedText) {
             icon->restartAnimation();
-            rememberedText = state.getText();
+            blink.rememberedText = state.getText();
         }
         icon->stepAnimation();
         CObjMgr::GetInstance()->DrawSprite(*icon, *this);
         return;
     }
-    if (Clock::now() - blinkStart >= std::chrono::milliseconds(500)) {
-        visible = !visible;
-        blinkStart = Clock::now();
+    if (Clock::now() - blink.start >= WaitIconBlink::kPeriod) {
+        blink.visible = !blink.visible;
+        blink.start = Clock::now();
     }
-    if (state.getText() != rememberedText) {
-        visible = true;
-        rememberedText = state.getText();
+    if (state.getText() != blink.rememberedText) {
+        blink.visible = true;
+        blink.rememberedText = state.getText();
     }
-    if (visible) {
+    if (blink.visible) {
         CObjMgr::GetInstance()->DrawSprite(*icon, *this);
     }
 }
@@ -358,50 +391,15 @@ void NTextbox::drawState(const sTextbox& state, int count) {
     if (isInCamera()) {
         states.transform = entityTransform(*this);
     }
-    drawLetters(*Core::pRenderWindow, states, state, count);
+    m_batches.update(state, count);
+    m_batches.draw(*Core::pRenderWindow, states);
 }
 
 int NTextbox::drawLetters(sf::RenderTarget& target, const sf::RenderStates& states, const sTextbox& state,
                           int count) {
-    const sf::Uint8 alpha = state.getFace().getFillColor().a;
-    const sf::Color shadow = withAlpha(state.getFace().getOutlineColor(), alpha);
-    const bool withShadow = state.getTextShadow() == 1;
-    int drawCalls = 0;
-    int index = 0;
-    auto visible = [count](int i) {
-        return count < 0 || i <= count;
-    };
-
-    if (withShadow) {
-        for (const auto& line : state.getLines()) {
-            for (const auto& letter : line) {
-                if (!visible(index++)) {
-                    break;
-                }
-                const sf::Color own = letter->getFillColor();
-                letter->setFillColor(shadow);
-                for (const sf::Vector2f& offset : kShadowOffsets) {
-                    sf::RenderStates moved = states;
-                    moved.transform.translate(offset);
-                    target.draw(*letter, moved);
-                    drawCalls += letter->isDrawable() ? 1 : 0;
-                }
-                letter->setFillColor(withAlpha(own, alpha));
-            }
-        }
-    }
-    index = 0;
-    for (const auto& line : state.getLines()) {
-        for (const auto& letter : line) {
-            if (!visible(index++)) {
-                break;
-            }
-            letter->setFillColor(withAlpha(letter->getFillColor(), alpha));
-            target.draw(*letter, states);
-            drawCalls += letter->isDrawable() ? 1 : 0;
-        }
-    }
-    return drawCalls;
+    TextBatches batches;
+    batches.update(state, count);
+    return batches.draw(target, states);
 }
 
 // ---- geometry ----

@@ -13,6 +13,7 @@
 #include "80.Obj/Entity/LineStateMap.h"
 #include "80.Obj/Entity/NEntity.h"
 #include "80.Obj/Text/RubyMarkup.h"
+#include "80.Obj/Text/TextBatches.h"
 #include "80.Obj/Text/sTextbox.h"
 
 namespace sf {
@@ -36,6 +37,8 @@ public:
     int getCreatedLineNo() override { return m_TextStates.firstKey(); }
     sf::Color getColor() override;
     void setColor(const sf::Color& colour) override;
+    // Typing, or showing a wait icon that blinks or plays.
+    bool animatesEveryFrame() override;
 
     sTextbox* getCurActiveSText();
     sTextbox* pushNewSText(int line, bool fresh);
@@ -79,7 +82,8 @@ public:
     void setFlowStart(Clock::time_point start) { m_flowStart = start; }
 
     // Draws the letters with index 0 up to and including count (all for -1): first the shadow of each
-    // at the eight offsets when the state has one, then the letters. Returns the number of draw calls.
+    // at the eight offsets when the state has one, then the letters, in one batch per glyph page and
+    // pass. Returns the number of draw calls.
     static int drawLetters(sf::RenderTarget& target, const sf::RenderStates& states, const sTextbox& state,
                            int count);
 
@@ -87,6 +91,7 @@ private:
     void drawAllLetters(sTextbox& state, int mainLine);
     void DrawFlowText(sTextbox& state);
     void drawRubyBoxes(sTextbox& state);
+    bool waitIconShows(const sTextbox& state) const;
     void drawWaitIcon(sTextbox& state);
     void drawState(const sTextbox& state, int count);
     float currentTextSpeed(const sTextbox& state) const;
@@ -103,6 +108,7 @@ private:
     bool m_flowing = false;
     std::wstring m_shownText;
     sTextbox m_lastDrawnState;
+    TextBatches m_batches;
 };
 
 } // namespace kst

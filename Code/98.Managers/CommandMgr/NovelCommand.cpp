@@ -1,6 +1,7 @@
 #include "98.Managers/CommandMgr/NovelCommand.h"
 
 #include "98.Managers/LogMgr/LogMgr.h"
+#include "Core.h"
 
 namespace kst {
 
@@ -84,6 +85,8 @@ bool NovelCommand::MatchPrefix(const TokenList& tokens) const {
 }
 
 CommandResult NovelCommand::Execute(const CommandCall& call) const {
+    // Commands change the scene in too many ways to count on each of them remembering to say so.
+    Core::markFrameChanged();
     if (!m_handler) {
         LogMgr::GetInstance()->Print(
             L"WARNING. [NovelCommand] command '%s' has no handler yet, line ignored \n", m_englishCommand);

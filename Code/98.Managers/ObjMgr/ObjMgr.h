@@ -31,6 +31,9 @@ public:
     void DrawSprite(const sSprite& state, NEntity& entity);
     // A running screen transition over what was drawn; a finished fade-out removes every entity.
     void DrawScreenTransition();
+    // Whether the next frame differs from the last one by itself: a live entity, the camera, the shown
+    // backlog, the editor's preview or the cursor animates, or a screen transition runs.
+    bool SceneAnimates();
     // Game mode, after presenting: dead entities leave the registry.
     void RemoveDead();
     // Every entity of the scene goes, and the pools let go of their resources.

@@ -190,6 +190,27 @@ void CObjMgr::DrawEntities() {
     drawMouseCursor(*sysVars, entities, mainLine);
 }
 
+bool CObjMgr::SceneAnimates() {
+    auto* sysVars = Core::SysVars();
+    if (!sysVars) {
+        return false;
+    }
+    if (!sysVars->screenTransition.maskImage.empty()) {
+        return true;
+    }
+    auto& entities = *Core::Entities();
+    bool animates = false;
+    visitRegistered(entities, [&](NEntity& entity) {
+        animates = animates || (!entity.isDead() && entity.animatesEveryFrame());
+    });
+    auto animating = [](const std::shared_ptr<NEntity>& entity) {
+        return entity && entity->animatesEveryFrame();
+    };
+    const bool backlogShown = sysVars->backlogShown.getCurrent();
+    return animates || animating(entities.pCamera) || (backlogShown && animating(entities.pBacklog)) ||
+           animating(Core::CoreVars()->addCgEntity) || animating(entities.mouseCursor);
+}
+
 void CObjMgr::DrawSprite(const sSprite& state, NEntity& entity) {
     if (!Core::pRenderWindow) {
         return;

@@ -149,6 +149,12 @@ struct FrameExtents {
 };
 FrameExtents decorationExtents(WindowHandle window);
 
+// A window shows only what was last presented into it: once covered and uncovered (or unmapped and
+// mapped again), that part is gone until it is drawn anew. watchExposures asks the display to tell
+// about such moments; takeExposures says whether any came since it was last asked.
+bool watchExposures(WindowHandle window);
+bool takeExposures(WindowHandle window);
+
 // X errors are reported through this callback (the engine points it at its log); setting it also
 // installs the X error handler, so that an X error never ends the process.
 using LogCallback = void (*)(const std::string& line);
