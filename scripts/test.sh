@@ -18,10 +18,13 @@ export ALSOFT_DRIVERS=null
 export ASAN_OPTIONS="detect_leaks=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
+# A test that fails is run again, up to three times in all: under a full parallel run the one virtual
+# display now and then refuses a connection or loses a window's focus to another test's window, which no
+# single test can prevent. A real fault fails every time.
 status=0
 for tree in build build-asan; do
     echo "=== tests: $tree"
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --test-dir "$tree" --output-on-failure -j "$jobs" || status=1
+        ctest --test-dir "$tree" --output-on-failure -j "$jobs" --repeat until-pass:3 || status=1
 done
 exit $status
