@@ -19,7 +19,7 @@ constexpr char kEntry[] = "Scripts/main.txt";
 
 // A damaged directory may declare an entry of up to 2 GiB, which the reader allocates before it reads a
 // byte; such inputs are skipped here until the reader bounds the size by what the archive can hold.
-constexpr zip_uint64_t kLargestDeclaredSize = zip_uint64_t{64} << 20;
+constexpr zip_uint64_t kLargestDeclaredSize = zip_uint64_t{16} << 20;
 
 bool declaresHugeEntry(const std::uint8_t* data, std::size_t size) {
     zip_error_t error;

@@ -40,12 +40,14 @@ run() {
     local target=$1 work="$tree/corpus-work/$1" artifacts="$tree/artifacts/$1/"
     mkdir -p "$work" "$artifacts"
     # The targets' game folders live in memory where possible: scripts save the global file on every
-    # jump to another file, and a disk turns that into most of the time of an input.
+    # jump to another file, and a disk turns that into most of the time of an input. A smaller
+    # quarantine keeps freed memory from counting against the 512 MB that an input may use.
     TMPDIR="$fixtures" \
-    ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0" \
+    ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0:quarantine_size_mb=64" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
         "$tree/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=512 \
         -detect_leaks=1 -dict=fuzz/kestrin.dict -artifact_prefix="$artifacts" -print_final_stats=1 \
+        -close_fd_mask=3 \
         "$work" $(seedsOf "$target") >"$tree/logs/$target.log" 2>&1
 }
 
