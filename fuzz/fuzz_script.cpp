@@ -20,7 +20,7 @@ namespace {
 
 // A script may loop for ever (a jump back to its own label); the game would keep reading it, an input
 // must end. Past this many commands the game is ended, which stops every read loop.
-constexpr int kCommandBudget = 500;
+constexpr int kCommandBudget = 200;
 // Frames run after the first read, each a few seconds later, so that timed waits end and sub-scripts
 // return to their callers.
 constexpr int kFrames = 8;
