@@ -53,12 +53,12 @@ run() {
 
 report() {
     local target=$1 status=$2 log="$tree/logs/$1.log"
-    local last
-    last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
-    local rate
-    rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
     if [[ $status -eq 0 ]]; then
-        echo "fuzz: $target ok, ${rate:-?} exec/s, ${last#*cov: }" | sed 's/ lim:.*//;s/ corp:/ corpus:/'
+        # The last status line: "#N DONE cov: C ft: F corp: K/SIZE ...".
+        local figures
+        figures=$(grep -a -E '^#[0-9]+' "$log" | tail -1 |
+            sed -E 's/.*cov: ([0-9]+) ft: ([0-9]+) corp: ([0-9]+)\/.*/coverage \1 edges (\2 features), corpus \3 inputs/')
+        echo "fuzz: $target ok: $(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1) exec/s, $figures"
         return 0
     fi
     echo "fuzz: $target FAILED (exit $status); its output ends:"
