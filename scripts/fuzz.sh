@@ -72,8 +72,12 @@ report() {
 }
 
 mkdir -p "$tree/logs"
-fixtures=${TMPDIR:-/tmp}
-if [[ -d /dev/shm && -w /dev/shm ]]; then fixtures=/dev/shm; fi
+# The targets' game folders go into one folder of this run, removed at its end also when a target
+# ended too abruptly to remove its own.
+memory=${TMPDIR:-/tmp}
+if [[ -d /dev/shm && -w /dev/shm ]]; then memory=/dev/shm; fi
+fixtures=$(mktemp -d "$memory/kestrin-fuzz-run-XXXXXX")
+trap 'rm -rf "$fixtures"' EXIT
 rm -rf "$tree/artifacts"
 echo "fuzz: ${#targets[@]} targets, ${seconds} s each, $slots at a time"
 for target in "${targets[@]}"; do
