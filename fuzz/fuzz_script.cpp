@@ -29,14 +29,10 @@ constexpr auto kFrameStep = std::chrono::seconds(5);
 int commandsRun = 0;
 ParserClock::TimePoint now = ParserClock::TimePoint() + std::chrono::hours(1);
 
-// Every handler counts against the budget. A rebuilt registry (the engine's shutdown rebuilds it) has
-// fresh handlers and is wrapped again.
-void countCommandsOf(CCommandMgr* registry) {
-    static CCommandMgr* wrapped = nullptr;
-    if (registry == wrapped) {
-        return;
-    }
-    for (const auto& command : registry->getDispatchOrder()) {
+// Every handler counts against the budget. Only the engine's shutdown rebuilds the registry, and no
+// script reaches it, so the handlers are wrapped once for the process.
+void countEveryCommand() {
+    for (const auto& command : CCommandMgr::GetInstance()->getDispatchOrder()) {
         CommandHandler inner = command->getHandler();
         if (!inner) {
             continue;
@@ -49,7 +45,6 @@ void countCommandsOf(CCommandMgr* registry) {
             return inner(call);
         });
     }
-    wrapped = registry;
 }
 
 void enterMode(bool editor) {
@@ -74,6 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::FuzzGame::instance();
     Core::InitPreviewNovelState();
     ParserClock::setSource([] { return now; });
+    countEveryCommand();
     return 0;
 }
 
@@ -87,7 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NStream::ReadTxtFile(game.base() + L"Scripts/main.txt", text);
 
     enterMode(data[0] == 'e');
-    countCommandsOf(CCommandMgr::GetInstance());
     commandsRun = 0;
     // The game state of this input is a copy of the first one, thrown away at the end as test play's is.
     Core::pushNovelStateCopy();
