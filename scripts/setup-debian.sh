@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git clang-format
+  build-essential cmake ninja-build pkg-config git clang-format ccache
+  clang libclang-rt-14-dev
   libsfml-dev libfreetype-dev liblua5.3-dev libpugixml-dev libfmt-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libzip-dev liblzma-dev zlib1g-dev libbz2-dev libboost-regex-dev

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds a normal and an ASan+UBSan tree and runs the whole suite in both, under a virtual display.
+# Builds a normal and an ASan+UBSan tree and runs the whole suite in both, under a virtual display, then
+# runs every fuzz target for 30 seconds on its seeds (scripts/fuzz.sh builds their clang tree).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,4 +28,6 @@ for tree in build build-asan; do
     xvfb-run -a -s "-screen 0 1280x1024x24" \
         ctest --test-dir "$tree" --output-on-failure -j "$jobs" --repeat until-pass:3 || status=1
 done
+echo "=== fuzz: 30 s per target"
+bash scripts/fuzz.sh 30 || status=1
 exit $status

@@ -62,6 +62,8 @@ public:
     bool MatchPrefix(const TokenList& tokens) const;
 
     void setHandler(CommandHandler handler) { m_handler = std::move(handler); }
+    // The bound handler, so that a harness can wrap it (the fuzzer counts the commands a script runs).
+    const CommandHandler& getHandler() const { return m_handler; }
     bool hasHandler() const { return static_cast<bool>(m_handler); }
     // Runs the bound handler; a command without one logs a warning and does nothing.
     CommandResult Execute(const CommandCall& call) const;
