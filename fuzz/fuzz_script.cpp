@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <ios>
 
 #include "98.Managers/CommandMgr/CommandMgr.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
@@ -87,14 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The game state of this input is a copy of the first one, thrown away at the end as test play's is.
     Core::pushNovelStateCopy();
     Core::SysVars()->writeDirectory = game.base();
-    try {
-        ParserMgr::GetInstance()->CreateMainParser(L"main.txt", text)->ReadScript(-1);
-        runFrames();
-    } catch (const std::ios_base::failure&) {
-        // A known fault, mended elsewhere: a script name that resolves to a folder ("script .", or a
-        // name cut short at a NUL byte) makes the text read throw instead of fail. Caught here so that
-        // the fuzzer gets past it; the state is thrown away below as after any input.
-    }
+    ParserMgr::GetInstance()->CreateMainParser(L"main.txt", text)->ReadScript(-1);
+    runFrames();
 
     ParserMgr::CloseInstance();
     Core::ClearLineFunctions();

@@ -9,6 +9,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Text commands ask the GL driver for the largest texture size, which needs a display: without one the
+# whole run goes under a virtual display.
+if [[ -z "${DISPLAY:-}" ]]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+
 seconds=${1:-600}
 tree=build-fuzz
 targets=(fuzz_script fuzz_expression fuzz_archive fuzz_entry_decoder fuzz_xml)
@@ -34,19 +40,29 @@ seedsOf() {
     done
 }
 
-# Every target is headless: none opens a window or loads the GL driver, whose allocations would read as
-# leaks. So leak checking stays on for all of them.
+# Leak checking is on wherever the GL driver stays unloaded. The script target reaches it (text commands
+# ask for the largest texture size), and the driver's allocations read as leaks from an unknown module that
+# no suppression can name, so that target runs without it, as the ASan test tree does.
+leakCheckOf() {
+    if [[ $1 == fuzz_script ]]; then echo 0; else echo 1; fi
+}
+
 run() {
     local target=$1 work="$tree/corpus-work/$1" artifacts="$tree/artifacts/$1/"
+    local leaks
+    leaks=$(leakCheckOf "$target")
     mkdir -p "$work" "$artifacts"
     # The targets' game folders live in memory where possible: scripts save the global file on every
     # jump to another file, and a disk turns that into most of the time of an input. A smaller
-    # quarantine keeps freed memory from counting against the 512 MB that an input may use.
+    # quarantine keeps freed memory from counting against the 512 MB that an input may use. One
+    # allocation may be larger than that: an LZMA entry's dictionary is sized by its header before any
+    # data is decoded (bounded by the entry's declared size, at most 2 GiB), and only the pages that the
+    # data fills become resident.
     TMPDIR="$fixtures" \
-    ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0:quarantine_size_mb=64" \
+    ASAN_OPTIONS="detect_leaks=$leaks:allocator_may_return_null=0:quarantine_size_mb=64" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-        "$tree/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=512 \
-        -detect_leaks=1 -dict=fuzz/kestrin.dict -artifact_prefix="$artifacts" -print_final_stats=1 \
+        "$tree/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=512 -malloc_limit_mb=2048 \
+        -detect_leaks="$leaks" -dict=fuzz/kestrin.dict -artifact_prefix="$artifacts" -print_final_stats=1 \
         -close_fd_mask=3 \
         "$work" $(seedsOf "$target") >"$tree/logs/$target.log" 2>&1
 }

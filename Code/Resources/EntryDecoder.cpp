@@ -213,10 +213,14 @@ bool makeRoom(std::string& bytes, std::size_t produced, std::size_t wanted) {
 // Room for the whole entry at once as long as it decodes to at most this many times its stored data, which
 // real entries hardly ever exceed; beyond it the output grows as the data comes.
 constexpr std::uint64_t kExpectedExpansion = 16;
+// The stored size comes from the same directory as the declared one and may be just as damaged, so what
+// is reserved before any data has come is bounded by a fixed amount too; past it the string doubles.
+constexpr std::uint64_t kLargestUpFrontReserve = std::uint64_t{2} << 20;
 
 void reserveForExpectedSize(const EntryFacts& entry, std::string& bytes) {
     std::uint64_t expected =
-        std::min(entry.size, std::max<std::uint64_t>(entry.storedSize, 1) * kExpectedExpansion);
+        std::min({entry.size, std::max<std::uint64_t>(entry.storedSize, 1) * kExpectedExpansion,
+                  kLargestUpFrontReserve});
     try {
         bytes.reserve(static_cast<std::size_t>(expected));
     } catch (const std::exception&) {

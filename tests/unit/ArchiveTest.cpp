@@ -335,13 +335,17 @@ TEST(EntryDecoderTest, AnOverstatedSizeAllocatesOnlyWhatTheDataFills) {
         const char* name;
         std::uint16_t method;
         std::string data;
+        bool storedSizeOverstated; // the directory's stored size lies too
     };
-    const Case cases[] = {{"stored", 0, plain}, {"deflate", 8, rawDeflate(plain)}};
+    const std::string deflated = rawDeflate(plain);
+    const Case cases[] = {{"stored", 0, plain, false},
+                          {"deflate", 8, deflated, false},
+                          {"deflate, stored size overstated", 8, deflated, true}};
     for (const auto& c : cases) {
         EntryFacts entry;
         entry.method = c.method;
         entry.size = std::uint64_t{1} << 30;
-        entry.storedSize = c.data.size();
+        entry.storedSize = c.storedSizeOverstated ? std::uint64_t{1} << 29 : c.data.size();
         BytesSource source(c.data);
         std::string bytes;
         ArchiveReadResult result = EntryDecoder::decode(entry, source, bytes);
