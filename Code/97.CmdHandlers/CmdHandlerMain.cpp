@@ -53,9 +53,6 @@ int saturatedMilliseconds(const std::wstring& token) {
 
 // ---- parts that are not built yet ----
 
-// Voices end when the player continues; voices do not play yet.
-void stopVoices(const std::vector<std::shared_ptr<NEntity>>& /*voices*/) {}
-
 void runLuaStandIn(const std::wstring& what) {
     LogMgr::GetInstance()->Print(L"WARNING. [ExecuteLua] Lua is not available in this build. not run:%s \n",
                                  what);

@@ -6,10 +6,12 @@
 
 #include "80.Obj/Entity/NCamera.h"
 #include "80.Obj/Entity/NEntity.h"
+#include "80.Obj/Movie/NMovie.h"
 #include "80.Obj/Sprite/sSprite.h"
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "98.Managers/TweenMgr/Tween.h"
 #include "Core.h"
+#include "MovieLayer/Movie.h"
 #include "NovelState.h"
 #include "Resources/ShaderMgr.h"
 #include "Utility/Singleton.h"
@@ -118,6 +120,9 @@ void CTweenMgr::finishShaderTransition(NEntity* entity) {
 }
 
 sf::Transformable* CTweenMgr::getTransformable(NEntity* entity) {
+    if (auto* movie = dynamic_cast<NMovie*>(entity)) { // movies: their player is the transformable
+        return movie->getMovie();
+    }
     return entity ? entity->getCurActiveEntity() : nullptr;
 }
 
