@@ -349,3 +349,32 @@ TEST_F(MediaCommandsTest, TheMusicUpdateErrorIsLoggedWhenItStartsOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// No device: OpenAL Soft is given a backend that does not exist.
+class NoAudioDeviceTest : public MediaCommandsTest {
+protected:
+    void SetUp() override {
+        setenv("ALSOFT_DRIVERS", "no-such-backend", 1);
+        MediaCommandsTest::SetUp();
+    }
+};
+
+TEST_F(NoAudioDeviceTest, AMissingDeviceIsWarnedOnceAndTheLogDoesNotGrowWithEveryUpdate) {
+    LogFile log;
+    run(lines({L"bgm theme.wav", L"soundEffect ding ding.wav", L"voice a hero_001.wav"}));
+    for (int i = 0; i < 200; ++i) {
+        updateAll();
+        if (i % 20 == 0) {
+            LogMgr::GetInstance()->Print(L"frame \n"); // lines carry what SFML wrote meanwhile
+        }
+    }
+    const std::string text = log.contents();
+    EXPECT_EQ(occurrences(text, "WARNING. no audio device could be opened"), 1u);
+    EXPECT_EQ(occurrences(text, "ERROR"), 0u) << "a game without sound plays on silently";
+    EXPECT_EQ(occurrences(text, "An internal OpenAL call failed"), 0u);
+    EXPECT_EQ(occurrences(text, "Failed to open the audio device"), 0u);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "80.Obj/Sound/AudioOutput.h"
 #include "80.Obj/Sound/AudioVolumes.h"
 #include "80.Obj/Sound/SoundLoadMethod.h"
 #include "98.Managers/LogMgr/LogMgr.h"
@@ -152,10 +153,8 @@ bool NMusic::openFromFiles(const std::wstring& file) {
     return false;
 }
 
-bool NMusic::loadBgmStreamFromFile(const std::wstring& file) {
-    const auto start = std::chrono::steady_clock::now();
+bool NMusic::openTrack(const std::wstring& file) {
     auto& log = *LogMgr::GetInstance();
-    stop();
     auto& method = musicLoadMethod();
     if (method.triesFiles() && openFromFiles(file)) {
         method.decide(LOAD_FROM_FILE);
@@ -173,6 +172,16 @@ bool NMusic::loadBgmStreamFromFile(const std::wstring& file) {
         }
         getCurActiveState().stream = stream;
         method.decide(LOAD_FROM_STREAM);
+    }
+    return true;
+}
+
+bool NMusic::loadBgmStreamFromFile(const std::wstring& file) {
+    const auto start = std::chrono::steady_clock::now();
+    stop();
+    // Without a device nothing can be heard: the track is only recorded.
+    if (AudioOutput::available() && !openTrack(file)) {
+        return false;
     }
     getCurActiveState().fileName = std::make_shared<std::wstring>(file);
     NHelper::CalcTimePassed(start, L"loadBgmStreamFromFile");

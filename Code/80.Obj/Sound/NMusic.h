@@ -46,6 +46,7 @@ public:
     LineStateMap<sMusic>& getStates() { return m_BgmMap; }
 
 private:
+    bool openTrack(const std::wstring& file);
     bool openFromStream(const std::shared_ptr<NStream>& stream);
     bool openFromFiles(const std::wstring& file);
     void reopenAfterEditorMove();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "80.Obj/Sound/AudioOutput.h"
 #include "80.Obj/Sound/AudioVolumes.h"
 #include "80.Obj/Sound/SoundLoadMethod.h"
 #include "98.Managers/LogMgr/LogMgr.h"
@@ -116,7 +117,7 @@ bool NSound::loadSoundFromFile(const std::wstring& path, bool loop) {
     m_sound->resetBuffer();
     m_buffer = std::make_shared<sf::SoundBuffer>();
     m_fileName = fileNameIn(path);
-    if (m_fileName == L"none") {
+    if (m_fileName == L"none" || !AudioOutput::available()) {
         return true;
     }
     auto& method = soundLoadMethod();
