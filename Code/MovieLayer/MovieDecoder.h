@@ -25,7 +25,7 @@ struct Picture {
 
 class MovieDecoder {
 public:
-    static constexpr std::size_t kMaxPictures = 4;
+    static constexpr std::size_t kMaxPictures = 3;
     static constexpr double kMaxSoundSeconds = 0.5;
 
     explicit MovieDecoder(MovieInput& input);

@@ -15,6 +15,7 @@ namespace sfe::detail {
 namespace {
 
 constexpr int kIoBufferSize = 32 * 1024;
+constexpr int kDecoderThreads = 1;
 
 int readPacket(void* opaque, uint8_t* buffer, int size) {
     auto* stream = static_cast<sf::InputStream*>(opaque);
@@ -140,7 +141,8 @@ CodecContextPtr MovieInput::openDecoder(int streamIndex) {
     if (!context || avcodec_parameters_to_context(context.get(), parameters) < 0) {
         return nullptr;
     }
-    context->thread_count = 0; // as many as FFmpeg finds useful
+    // Each decoding thread holds pictures of its own: a few keep up with the film at a bounded memory.
+    context->thread_count = kDecoderThreads;
     if (int result = avcodec_open2(context.get(), codec, nullptr); result < 0) {
         logFailure(L"no decoder", result);
         return nullptr;

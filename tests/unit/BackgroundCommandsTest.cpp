@@ -68,14 +68,7 @@ protected:
         ASSERT_TRUE(image.saveToFile(path("Images/" + name).string()));
     }
 
-    static sf::Image drawnFrame() {
-        Core::pRenderWindow->clear(kBackdrop);
-        CObjMgr::GetInstance()->DrawEntities();
-        sf::Texture copy;
-        copy.create(kWidth, kHeight);
-        copy.update(*Core::pRenderWindow);
-        return copy.copyToImage();
-    }
+    static sf::Image drawnFrame() { return drawnScene(kBackdrop); }
     static std::shared_ptr<NEntity> named(const std::wstring& name) {
         return CmdHandlers::getEntityWithName(name);
     }

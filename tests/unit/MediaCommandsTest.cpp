@@ -2,10 +2,12 @@
 // how loud, what is buried, and what each refusal logs.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <thread>
 
-#include "80.Obj/Sound/AudioVolumes.h"
 #include "Resources/HeaderConstants.h"
+#include "unit/ArchiveMaker.h"
 #include "unit/MediaFixture.h"
 #include "unit/SceneTestSupport.h"
 
@@ -375,6 +377,32 @@ TEST_F(NoAudioDeviceTest, AMissingDeviceIsWarnedOnceAndTheLogDoesNotGrowWithEver
     EXPECT_EQ(occurrences(text, "ERROR"), 0u) << "a game without sound plays on silently";
     EXPECT_EQ(occurrences(text, "An internal OpenAL call failed"), 0u);
     EXPECT_EQ(occurrences(text, "Failed to open the audio device"), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MediaCommandsTest, MusicFromTheArchivesKeepsItsStreamWhileTheEditorTrimsItsStates) {
+    ASSERT_TRUE(makeArchive(path("Data/data001.qvdat"), path("staging"),
+                            {{"BGM/packed.wav", readBinaryFile(path("BGM/theme.wav"))}}, ZipMethod::Copy,
+                            archiveKey()));
+    LogFile log;
+    editorMode();
+    run(lines({L"", L"", L"bgm packed.wav"}));
+    ASSERT_TRUE(music());
+    ASSERT_TRUE(music()->getCurActiveState().stream) << "the state keeps the stream to reopen it";
+    // The editor moves before the music's line: its states go, while SFML's thread reads on.
+    ParserMgr::GetInstance()->MainParser()->setCurLine(music()->getStates().firstKey() - 1);
+    for (int i = 0; i < 20; ++i) {
+        music()->Update();
+        CStreamLoadMgr::GetInstance()->releaseUnusedStreams();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(music()->getMusic()->getStatus(), sf::SoundSource::Playing);
+    EXPECT_GT(music()->getMusic()->getPlayingOffset().asMilliseconds(), 0);
+    EXPECT_NE(log.contents().find("[NMusic::loadBgmStreamFromFile] LOAD METHOD SET: LOAD_FROM_STREAM"),
+              std::string::npos);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <SFML/Graphics/Texture.hpp>
 
 #include "MovieLayer/Movie.h"
+#include "98.Managers/TweenMgr/TweenMgr.h"
 #include "Resources/HeaderConstants.h"
 #include "unit/ArchiveMaker.h"
 #include "unit/MediaFixture.h"
@@ -68,14 +69,6 @@ protected:
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
-    static sf::Image frame() {
-        Core::pRenderWindow->clear(kBackdrop);
-        CObjMgr::GetInstance()->DrawEntities();
-        sf::Texture copy;
-        copy.create(kWidth, kHeight);
-        copy.update(*Core::pRenderWindow);
-        return copy.copyToImage();
-    }
 
     struct Pixel {
         const char* what;
@@ -84,7 +77,7 @@ protected:
         sf::Color colour;
     };
     static void expectPixels(const std::vector<Pixel>& pixels) {
-        const sf::Image shown = frame();
+        const sf::Image shown = drawnScene(kBackdrop);
         for (const Pixel& p : pixels) {
             EXPECT_TRUE(near(shown.getPixel(p.x, p.y), p.colour))
                 << p.what << " at (" << p.x << ", " << p.y << ") is " << describe(shown.getPixel(p.x, p.y));
@@ -238,6 +231,8 @@ TEST_F(MovieTest, AlphaIsTheMoviesVolumeAndTheEditorIsSilent) {
     ASSERT_TRUE(movie());
     EXPECT_EQ(movie()->getColor(), sf::Color(255, 255, 255, 255)) << "only alpha changes";
     EXPECT_EQ(movie()->getMovie()->getStatus(), sfe::Playing) << "pause leaves movies alone";
+    EXPECT_EQ(CTweenMgr::GetInstance()->getTransformable(movie().get()), movie()->getMovie())
+        << "move, rotate and zoom reach the movie itself";
     run(lines({L"volume m 50%"}));
     EXPECT_EQ(movie()->getColor(), sf::Color(255, 255, 255, 127));
     updateAll();

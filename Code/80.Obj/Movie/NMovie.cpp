@@ -86,6 +86,7 @@ bool NMovie::loadMovieFromFile(const std::wstring& name, int x, int y, int width
     m_movie.reset(); // the old movie stops reading its stream before the stream may go
     m_movie = std::make_shared<sfe::Movie>();
     m_stream.reset();
+    m_picturesShown = 0;
     const std::wstring path = NHelper::baseDirectory() + RES_MOVIES.first + name;
     auto& method = movieLoadMethod();
     if (method.triesFiles() && openFromFile(path)) {
@@ -142,6 +143,7 @@ void NMovie::Update() {
     if (m_movie) {
         const auto before = m_movie->getStatus();
         if (m_movie->update()) {
+            ++m_picturesShown;
             Core::markFrameChanged();
         }
         if (m_movie->getStatus() == sfe::Stopped) {

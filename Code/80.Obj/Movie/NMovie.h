@@ -33,6 +33,8 @@ public:
     sfe::Movie* getMovie() { return m_movie.get(); }
     // Stops the movie and lets a script that waits for it go on.
     void stop();
+    // How many new pictures the movie has shown since it was loaded.
+    int picturesShown() const { return m_picturesShown; }
 
 private:
     bool openFromFile(const std::wstring& path);
@@ -44,6 +46,7 @@ private:
     std::shared_ptr<NStream> m_stream; // declared before the movie: the movie goes first
     std::shared_ptr<std::wstring> m_streamfilename;
     std::shared_ptr<sfe::Movie> m_movie;
+    int m_picturesShown = 0;
 };
 
 } // namespace kst
