@@ -53,7 +53,7 @@ void logFfmpegLine(void* context, int level, const char* format, va_list args) {
     if (level > AV_LOG_WARNING) {
         return;
     }
-    static int prefix = 1;
+    thread_local int prefix = 1; // FFmpeg logs from every decoding thread
     char line[1024];
     av_log_format_line(context, level, format, args, line, sizeof(line), &prefix);
     kst::LogMgr::GetInstance()->Print(L"[FFmpeg] %s", kst::NHelper::s2ws(line));

@@ -31,7 +31,10 @@ inline bool runFfmpeg(const std::string& arguments, const std::filesystem::path&
 
 class MediaTest : public ScriptGameTest {
 protected:
+    // The entities go before the process ends: without a device SFML reports on its error stream from
+    // their destructors, which must not run after that stream is gone.
     void TearDown() override {
+        CObjMgr::GetInstance()->RemoveEntities();
         CObjMgr::CloseInstance();
         ScriptGameTest::TearDown();
     }

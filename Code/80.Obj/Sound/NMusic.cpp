@@ -251,7 +251,7 @@ void NMusic::Update() {
     } else {
         noteMissingMusicOnce();
     }
-    if ((!m_pMusic || m_pMusic->getStatus() == sf::SoundSource::Stopped) && !hasTweens()) {
+    if ((!m_pMusic || m_pMusic->getStatus() == sf::SoundSource::Stopped) && !hasTweens() && !isDead()) {
         setDead(true);
     }
     NEntity::Update();
