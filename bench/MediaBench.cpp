@@ -50,7 +50,9 @@ constexpr int kMovieFrames = kMovieSeconds * 25;
 double cpuSeconds(int who) {
     rusage usage{};
     getrusage(who, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -123,7 +125,8 @@ template <class Step> void paced(double seconds, Step step) {
 
 double ffmpegDecodeCpu(const std::filesystem::path& movie) {
     const double before = cpuSeconds(RUSAGE_CHILDREN);
-    const std::string command = "ffmpeg -nostdin -v error -i '" + movie.string() + "' -pix_fmt rgba -f null -";
+    const std::string command =
+        "ffmpeg -nostdin -v error -i '" + movie.string() + "' -pix_fmt rgba -f null -";
     if (std::system(command.c_str()) != 0) {
         return -1.0;
     }
@@ -174,9 +177,9 @@ void BM_MoviePlayback(benchmark::State& state) {
     const auto movie = folder.path() / "Movies" / "long.mkv";
     std::filesystem::create_directories(movie.parent_path());
     const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1280x720:r=25:d=" +
-                             std::to_string(kMovieSeconds) + " -f lavfi -i sine=f=440:r=44100:d=" +
-                             std::to_string(kMovieSeconds) + " -ac 2 -c:v mpeg4 -q:v 4 -c:a libvorbis '" +
-                             movie.string() + "'";
+                             std::to_string(kMovieSeconds) +
+                             " -f lavfi -i sine=f=440:r=44100:d=" + std::to_string(kMovieSeconds) +
+                             " -ac 2 -c:v mpeg4 -q:v 4 -c:a libvorbis '" + movie.string() + "'";
     if (std::system(make.c_str()) != 0) {
         state.SkipWithError("the ffmpeg tool could not make the movie");
         return;

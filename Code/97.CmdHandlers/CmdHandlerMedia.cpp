@@ -102,7 +102,9 @@ Values volumeDestination(NEntity& entity, float volume) {
 }
 
 void applyAtOnce(NEntity& entity, const Values& dest) {
-    auto channel = [&](std::size_t i) { return static_cast<sf::Uint8>(std::clamp(dest[i], 0.0f, 255.0f)); };
+    auto channel = [&](std::size_t i) {
+        return static_cast<sf::Uint8>(std::clamp(dest[i], 0.0f, 255.0f));
+    };
     entity.setColor(sf::Color(channel(0), channel(1), channel(2), channel(3)));
 }
 
@@ -219,9 +221,9 @@ void ExecuteSoundEffect(const TokenList& tokens) {
         return;
     }
     bool refused = false;
-    auto sound = reusable<NSound>(
-        tokens[1], NType::SOUND_EFFECT,
-        L"ERROR. name:%s already exists but not a sound effect. is type:%s \n", refused);
+    auto sound =
+        reusable<NSound>(tokens[1], NType::SOUND_EFFECT,
+                         L"ERROR. name:%s already exists but not a sound effect. is type:%s \n", refused);
     if (refused) {
         return;
     }
@@ -249,9 +251,9 @@ void ExecuteVoice(const TokenList& tokens, bool recordInBacklog) {
     }
     const std::wstring& name = tokens[1];
     bool refused = false;
-    auto voice = reusable<NVoice>(
-        name, NType::SOUND_VOICE, L"ERROR. name:%s already exists but not a voice file. is type: %s \n",
-        refused);
+    auto voice =
+        reusable<NVoice>(name, NType::SOUND_VOICE,
+                         L"ERROR. name:%s already exists but not a voice file. is type: %s \n", refused);
     if (refused) {
         return;
     }
@@ -320,9 +322,9 @@ void ExecuteBgVoice(const TokenList& tokens) {
         return;
     }
     bool refused = false;
-    auto voice = reusable<NBGVoice>(
-        tokens[1], NType::SOUND_BGVOICE, L"ERROR. name:%s already exists but not a bgVoice file. is type:%s \n",
-        refused);
+    auto voice =
+        reusable<NBGVoice>(tokens[1], NType::SOUND_BGVOICE,
+                           L"ERROR. name:%s already exists but not a bgVoice file. is type:%s \n", refused);
     if (refused) {
         return;
     }
@@ -402,8 +404,9 @@ void ExecuteMovie(const TokenList& tokens) {
         return;
     }
     bool refused = false;
-    auto movie = reusable<NMovie>(tokens[1], NType::MOVIE,
-                                  L"ERROR. name:%s already exists but not a movie file. is type:%s \n", refused);
+    auto movie =
+        reusable<NMovie>(tokens[1], NType::MOVIE,
+                         L"ERROR. name:%s already exists but not a movie file. is type:%s \n", refused);
     if (refused) {
         return;
     }

@@ -155,7 +155,8 @@ void MovieDecoder::receiveFrames(AVCodecContext* codec, int streamIndex, AVFrame
 
 void MovieDecoder::pushPicture(const AVFrame* frame) {
     Picture picture;
-    const int64_t timestamp = frame->best_effort_timestamp == AV_NOPTS_VALUE ? 0 : frame->best_effort_timestamp;
+    const int64_t timestamp =
+        frame->best_effort_timestamp == AV_NOPTS_VALUE ? 0 : frame->best_effort_timestamp;
     picture.seconds = m_input.secondsOf(m_input.videoIndex(), timestamp);
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -179,8 +180,8 @@ void MovieDecoder::pushSamples(const AVFrame* frame) {
     }
     std::vector<std::int16_t> converted(static_cast<std::size_t>(capacity) * m_channels);
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(converted.data())};
-    const int samples = swr_convert(m_resampler, out, capacity, const_cast<const uint8_t**>(frame->extended_data),
-                                    frame->nb_samples);
+    const int samples = swr_convert(m_resampler, out, capacity,
+                                    const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (samples <= 0) {
         return;
     }

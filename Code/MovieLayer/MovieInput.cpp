@@ -154,8 +154,9 @@ bool MovieInput::rewind() {
     if (!m_format) {
         return false;
     }
-    int result = av_seek_frame(m_format, -1, m_format->start_time == AV_NOPTS_VALUE ? 0 : m_format->start_time,
-                               AVSEEK_FLAG_BACKWARD);
+    int result =
+        av_seek_frame(m_format, -1, m_format->start_time == AV_NOPTS_VALUE ? 0 : m_format->start_time,
+                      AVSEEK_FLAG_BACKWARD);
     if (m_video) {
         avcodec_flush_buffers(m_video.get());
     }

@@ -22,7 +22,9 @@ inline bool writeTone(const std::filesystem::path& path, double seconds, double 
     }
     std::filesystem::create_directories(path.parent_path());
     std::ofstream file(path, std::ios::binary);
-    auto put = [&file](auto value) { file.write(reinterpret_cast<const char*>(&value), sizeof(value)); };
+    auto put = [&file](auto value) {
+        file.write(reinterpret_cast<const char*>(&value), sizeof(value));
+    };
     const std::uint32_t dataBytes = static_cast<std::uint32_t>(samples.size() * sizeof(std::int16_t));
     file.write("RIFF", 4);
     put(std::uint32_t(36 + dataBytes));

@@ -31,7 +31,8 @@ struct Stretch {
 class AudioLevelTest : public MediaTest {
 protected:
     void SetUp() override {
-        m_wave = std::filesystem::temp_directory_path() / ("kestrin-wave-" + std::to_string(getpid()) + ".wav");
+        m_wave =
+            std::filesystem::temp_directory_path() / ("kestrin-wave-" + std::to_string(getpid()) + ".wav");
         m_config = m_wave;
         m_config.replace_extension(".conf");
         std::ofstream(m_config) << "[general]\ndrivers=wave\n[wave]\nfile=" << m_wave.string() << "\n";

@@ -94,10 +94,11 @@ TEST_F(MediaCommandsTest, ABackgroundVoiceIsSilentWhileAVoiceItIsFilteredByPlays
         if (*c.filter) {
             bgvoice += std::wstring(L" ") + c.filter;
         }
-        run(lines({bgvoice.c_str(), (std::wstring(L"voice ") + c.speaking + L" " + c.speaking + L".wav").c_str()}));
+        run(lines(
+            {bgvoice.c_str(), (std::wstring(L"voice ") + c.speaking + L" " + c.speaking + L".wav").c_str()}));
         updateAll();
-        EXPECT_EQ(liveVolume(L"crowd") == 0.0f, c.silent) << "filter '" << NHelper::ws2s(c.filter) << "' while "
-                                                          << NHelper::ws2s(c.speaking) << " speaks";
+        EXPECT_EQ(liveVolume(L"crowd") == 0.0f, c.silent)
+            << "filter '" << NHelper::ws2s(c.filter) << "' while " << NHelper::ws2s(c.speaking) << " speaks";
         entity<NVoice>(c.speaking)->getSound()->stop();
         updateAll();
         EXPECT_GT(liveVolume(L"crowd"), 0.0f) << "audible again once the voice ends";
@@ -158,9 +159,9 @@ TEST_F(MediaCommandsTest, MusicStartedSilentIsFadedInNotStopped) {
 TEST_F(MediaCommandsTest, MalformedVolumeLinesDoNothingAndDoNotWait) {
     run(lines({L"bgm theme.wav"}));
     for (const TokenList& tokens : std::vector<TokenList>{{L"volume", L"sysBGM", L"50"},
-                                                         {L"volume", L"sysBGM", L"%"},
-                                                         {L"volume", L"sysBGM", L"loud%", L"1500"},
-                                                         {L"volume", L"sysBGM"}}) {
+                                                          {L"volume", L"sysBGM", L"%"},
+                                                          {L"volume", L"sysBGM", L"loud%", L"1500"},
+                                                          {L"volume", L"sysBGM"}}) {
         EXPECT_EQ(CmdHandlers::ExecuteVolume(tokens, true), -1) << NHelper::ws2s(NHelper::joinTokens(tokens));
         EXPECT_FALSE(music()->hasTweens());
         EXPECT_EQ(music()->getColor().a, 100);
@@ -267,7 +268,9 @@ TEST_F(MediaCommandsTest, VoiceReplayPlaysTheLatestVoiceAgain) {
 }
 
 TEST_F(MediaCommandsTest, ContinuingStopsTheVoicesUnlessTheyAreToPlayOn) {
-    const auto voices = [] { return CmdHandlers::getEntitiesWithNType(NType::SOUND_VOICE); };
+    const auto voices = [] {
+        return CmdHandlers::getEntitiesWithNType(NType::SOUND_VOICE);
+    };
     run(lines({L"voice a hero_001.wav"}));
     sysVars().voicePlayType = 1;
     CmdHandlers::ExecuteContinueRead({L"continueRead"});
@@ -323,9 +326,12 @@ TEST_F(MediaCommandsTest, RefusalsAreLoggedAndChangeNothing) {
     registerProp(NType::CHARACTER, L"hero", 0);
     const std::vector<Case> cases = {
         {L"bgm missing.wav", "ERROR. FILE:missing.wav DOES NOT EXIST!"},
-        {L"soundEffect hero ding.wav", "ERROR. name:hero already exists but not a sound effect. is type:character"},
-        {L"voice hero hero_001.wav", "ERROR. name:hero already exists but not a voice file. is type: character"},
-        {L"bgvoice hero crowd.wav", "ERROR. name:hero already exists but not a bgVoice file. is type:character"},
+        {L"soundEffect hero ding.wav",
+         "ERROR. name:hero already exists but not a sound effect. is type:character"},
+        {L"voice hero hero_001.wav",
+         "ERROR. name:hero already exists but not a voice file. is type: character"},
+        {L"bgvoice hero crowd.wav",
+         "ERROR. name:hero already exists but not a bgVoice file. is type:character"},
         {L"soundEffect ding missing.wav", "[loadSoundFromFile] NStream::open FAILED."},
         {L"voice v *missing.wav", "ERROR. FILE:missing.wav DOES NOT EXIST!"},
     };

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 #include "80.Obj/Movie/NMovie.h"
 #include "80.Obj/Sound/NBGVoice.h"
 #include "80.Obj/Sound/NMusic.h"

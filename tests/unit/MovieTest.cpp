@@ -9,8 +9,8 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/Texture.hpp>
 
-#include "MovieLayer/Movie.h"
 #include "98.Managers/TweenMgr/TweenMgr.h"
+#include "MovieLayer/Movie.h"
 #include "Resources/HeaderConstants.h"
 #include "unit/ArchiveMaker.h"
 #include "unit/MediaFixture.h"
@@ -33,7 +33,9 @@ const char kRedThenBlue[] =
     "-map [v] -map 2:a -ac 2 -c:v mpeg4 -q:v 2 -c:a libvorbis";
 
 bool near(sf::Color a, sf::Color b) {
-    auto close = [](int x, int y) { return std::abs(x - y) <= 24; };
+    auto close = [](int x, int y) {
+        return std::abs(x - y) <= 24;
+    };
     return close(a.r, b.r) && close(a.g, b.g) && close(a.b, b.b);
 }
 
@@ -45,7 +47,8 @@ class MovieTest : public MediaTest {
 protected:
     void SetUp() override {
         MediaTest::SetUp();
-        Core::pRenderWindow = std::make_unique<sf::RenderWindow>(sf::VideoMode(kWidth, kHeight), "movie test");
+        Core::pRenderWindow =
+            std::make_unique<sf::RenderWindow>(sf::VideoMode(kWidth, kHeight), "movie test");
         ASSERT_TRUE(runFfmpeg(kRedThenBlue, path("Movies/rb.mkv")));
     }
     void TearDown() override {
@@ -68,7 +71,6 @@ protected:
     static double since(Clock::time_point start) {
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
-
 
     struct Pixel {
         const char* what;
@@ -111,8 +113,10 @@ TEST_F(MovieTest, NoWidthAndHeightShowTheMovieAtItsOwnSize) {
     ASSERT_TRUE(movie());
     EXPECT_EQ(movie()->getSize(), sf::Vector2f(64, 48));
     playUntil(start, 0.8);
-    expectPixels({{"its last column", 82, 30, sf::Color::Red}, {"past it", 86, 30, kBackdrop},
-                  {"its last row", 40, 56, sf::Color::Red}, {"below it", 40, 60, kBackdrop}});
+    expectPixels({{"its last column", 82, 30, sf::Color::Red},
+                  {"past it", 86, 30, kBackdrop},
+                  {"its last row", 40, 56, sf::Color::Red},
+                  {"below it", 40, 60, kBackdrop}});
 }
 
 TEST_F(MovieTest, AScriptWaitingForTheMovieGoesOnAtItsEndAndNotBefore) {
@@ -165,7 +169,8 @@ TEST_F(MovieTest, RefusedMovieLinesSayWhyAndShowNothing) {
         {L"movie m rb.mkv 0 0 0 10 10 again", "ERROR. (ExecuteMovie) INVALID PARAMETER:'again'"},
         {L"movie m missing.mkv 0 0 0 0 0", "NStream::open FAILED. filepath:missing.mkv"},
         {L"movie m missing.mkv 0 0 0 0 0", "ERROR. FILE:missing.mkv DOES NOT EXIST!"},
-        {L"movie hero rb.mkv 0 0 0 0 0", "ERROR. name:hero already exists but not a movie file. is type:character"},
+        {L"movie hero rb.mkv 0 0 0 0 0",
+         "ERROR. name:hero already exists but not a movie file. is type:character"},
         {L"movie m rb.mkv left 0 0 0 0", ""},
     };
     for (const Case& c : cases) {
@@ -191,12 +196,15 @@ TEST_F(MovieTest, BrokenAndHostileFilesFailWithoutAHang) {
     writeFile("Movies/truncated.mkv", whole.substr(0, whole.size() / 3));
     writeFile("Movies/list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:4\n#EXTINF:4,\nrb.mkv\n#EXT-X-ENDLIST\n");
     writeFile("Movies/list.ffconcat", "ffconcat version 1.0\nfile rb.mkv\n");
-    for (const wchar_t* name : {L"empty.mkv", L"noise.mkv", L"truncated.mkv", L"list.m3u8", L"list.ffconcat"}) {
+    for (const wchar_t* name :
+         {L"empty.mkv", L"noise.mkv", L"truncated.mkv", L"list.m3u8", L"list.ffconcat"}) {
         CObjMgr::GetInstance()->RemoveEntities();
         const auto start = Clock::now();
-        auto main = run(lines({(std::wstring(L"movie m ") + name + L" 0 0 0 0 0").c_str(), L"wait movieFin"}));
+        auto main =
+            run(lines({(std::wstring(L"movie m ") + name + L" 0 0 0 0 0").c_str(), L"wait movieFin"}));
         playUntil(start, 6.0, [&] { return state(main) != ParserState::WAIT_MOVIEFIN; });
-        EXPECT_NE(state(main), ParserState::WAIT_MOVIEFIN) << NHelper::ws2s(name) << " keeps the script waiting";
+        EXPECT_NE(state(main), ParserState::WAIT_MOVIEFIN)
+            << NHelper::ws2s(name) << " keeps the script waiting";
         if (movie() && std::wstring(name).find(L"list") != std::wstring::npos) {
             expectPixels({{"a list shows nothing it names", 30, 20, kBackdrop}});
         }
@@ -204,7 +212,8 @@ TEST_F(MovieTest, BrokenAndHostileFilesFailWithoutAHang) {
 }
 
 TEST_F(MovieTest, AMovieWithoutPictureIsNotFitted) {
-    ASSERT_TRUE(runFfmpeg("-f lavfi -i sine=f=440:r=44100:d=1 -ac 2 -c:a libvorbis", path("Movies/tone.ogg")));
+    ASSERT_TRUE(
+        runFfmpeg("-f lavfi -i sine=f=440:r=44100:d=1 -ac 2 -c:a libvorbis", path("Movies/tone.ogg")));
     const auto start = Clock::now();
     auto main = run(lines({L"movie m tone.ogg 10 10 0 100 100", L"wait movieFin"}));
     ASSERT_TRUE(movie());
@@ -216,7 +225,8 @@ TEST_F(MovieTest, AMovieWithoutPictureIsNotFitted) {
 
 TEST_F(MovieTest, APictureLargerThanAnyTextureFailsToOpen) {
     const unsigned wide = sf::Texture::getMaximumSize() + 16;
-    ASSERT_TRUE(runFfmpeg("-f lavfi -i color=red:s=" + std::to_string(wide) + "x8:r=1:d=1 -c:v rawvideo -pix_fmt rgb24",
+    ASSERT_TRUE(runFfmpeg("-f lavfi -i color=red:s=" + std::to_string(wide) +
+                              "x8:r=1:d=1 -c:v rawvideo -pix_fmt rgb24",
                           path("Movies/wide.nut")));
     LogFile log;
     run(lines({L"movie m wide.nut 0 0 0 0 0"}));

@@ -32,7 +32,7 @@ std::shared_ptr<Parser> parserWaitingForMovie() {
     auto parser = ParserMgr::GetInstance()->CurParser();
     const auto state = parser->getParserState();
     return state == ParserState::WAIT_MOVIEFIN || state == ParserState::WAIT_MOVIEFIN_USERCANEND ? parser
-                                                                                                  : nullptr;
+                                                                                                 : nullptr;
 }
 
 void releaseWaitingParser() {

@@ -167,7 +167,8 @@ bool NMusic::openTrack(const std::wstring& file) {
             return false;
         }
         if (!openFromStream(stream)) {
-            log.Print(L"\n[NMusic::loadBgmStreamFromFile] ERROR. openFromStream FAILED. filepath:%s \n", file);
+            log.Print(L"\n[NMusic::loadBgmStreamFromFile] ERROR. openFromStream FAILED. filepath:%s \n",
+                      file);
             return false;
         }
         getCurActiveState().stream = stream;

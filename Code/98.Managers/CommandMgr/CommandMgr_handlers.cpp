@@ -38,7 +38,8 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"bg", withoutResult(CmdHandlers::ExecuteBg));
     bindHandler(L"bgm", withoutResult(CmdHandlers::ExecuteBgm));
     bindHandler(L"soundEffect", withoutResult(CmdHandlers::ExecuteSoundEffect));
-    bindHandler(L"voice", withoutResult([](const TokenList& tokens) { CmdHandlers::ExecuteVoice(tokens, true); }));
+    bindHandler(L"voice",
+                withoutResult([](const TokenList& tokens) { CmdHandlers::ExecuteVoice(tokens, true); }));
     bindHandler(L"voiceReplay", withoutResult(CmdHandlers::execVoiceReplay));
     bindHandler(L"bgvoice", withoutResult(CmdHandlers::ExecuteBgVoice));
     bindHandler(L"volume", [](const CommandCall& call) {
