@@ -46,17 +46,18 @@ void logMissingFile(const std::wstring& token) {
     LogMgr::GetInstance()->Print(L"\nERROR. FILE:%s DOES NOT EXIST! \n", token);
 }
 
-// The entity of the name when it is of the kind; null and `refused` when another kind has the name.
-template <class Kind>
-std::shared_ptr<Kind> reusable(const std::wstring& name, NType type, const wchar_t* refusal, bool& refused) {
-    refused = false;
+// The entity of the name when it is of the kind, else a new one made by `make` (`isNew`); null, logged,
+// when another kind has the name.
+template <class Kind, class Make>
+std::shared_ptr<Kind> reuseOrMake(const std::wstring& name, NType type, const wchar_t* refusal, bool& isNew,
+                                  Make make) {
     auto existing = getEntityWithName(name);
-    if (!existing) {
-        return nullptr;
+    isNew = !existing;
+    if (isNew) {
+        return make();
     }
     if (existing->getType() != type) {
         LogMgr::GetInstance()->Print(refusal, name, existing->getNTypeString());
-        refused = true;
         return nullptr;
     }
     return std::dynamic_pointer_cast<Kind>(existing);
@@ -220,16 +221,13 @@ void ExecuteSoundEffect(const TokenList& tokens) {
     if (!Core::isGameMode() || tokens.size() < 3 || tokens[2].empty()) {
         return;
     }
-    bool refused = false;
+    bool isNew = false;
     auto sound =
-        reusable<NSound>(tokens[1], NType::SOUND_EFFECT,
-                         L"ERROR. name:%s already exists but not a sound effect. is type:%s \n", refused);
-    if (refused) {
+        reuseOrMake<NSound>(tokens[1], NType::SOUND_EFFECT,
+                            L"ERROR. name:%s already exists but not a sound effect. is type:%s \n", isNew,
+                            [&] { return std::make_shared<NSound>(tokens[1], NType::SOUND_EFFECT); });
+    if (!sound) {
         return;
-    }
-    const bool isNew = !sound;
-    if (isNew) {
-        sound = std::make_shared<NSound>(tokens[1], NType::SOUND_EFFECT);
     }
     const bool repeat = tokens.size() == 4 && isRepeatKeyword(tokens[3]);
     if (!sound->loadSoundFromFile(RES_SFX.first + NHelper::unquote(tokens[2]), repeat)) {
@@ -250,16 +248,12 @@ void ExecuteVoice(const TokenList& tokens, bool recordInBacklog) {
         return;
     }
     const std::wstring& name = tokens[1];
-    bool refused = false;
-    auto voice =
-        reusable<NVoice>(name, NType::SOUND_VOICE,
-                         L"ERROR. name:%s already exists but not a voice file. is type: %s \n", refused);
-    if (refused) {
+    bool isNew = false;
+    auto voice = reuseOrMake<NVoice>(name, NType::SOUND_VOICE,
+                                     L"ERROR. name:%s already exists but not a voice file. is type: %s \n",
+                                     isNew, [&] { return std::make_shared<NVoice>(name); });
+    if (!voice) {
         return;
-    }
-    const bool isNew = !voice;
-    if (isNew) {
-        voice = std::make_shared<NVoice>(name);
     }
     if (name != kBacklogReplayVoice) {
         stopSoundOf(getEntityWithName(kBacklogReplayVoice));
@@ -321,16 +315,12 @@ void ExecuteBgVoice(const TokenList& tokens) {
     if (!Core::isGameMode() || tokens.size() < 3) {
         return;
     }
-    bool refused = false;
-    auto voice =
-        reusable<NBGVoice>(tokens[1], NType::SOUND_BGVOICE,
-                           L"ERROR. name:%s already exists but not a bgVoice file. is type:%s \n", refused);
-    if (refused) {
+    bool isNew = false;
+    auto voice = reuseOrMake<NBGVoice>(tokens[1], NType::SOUND_BGVOICE,
+                                       L"ERROR. name:%s already exists but not a bgVoice file. is type:%s \n",
+                                       isNew, [&] { return std::make_shared<NBGVoice>(tokens[1]); });
+    if (!voice) {
         return;
-    }
-    const bool isNew = !voice;
-    if (isNew) {
-        voice = std::make_shared<NBGVoice>(tokens[1]);
     }
     if (!voice->loadSoundFromFile(RES_VOICES.first + NHelper::unquote(tokens[2]), true)) {
         logMissingFile(tokens[2]);
@@ -403,18 +393,15 @@ void ExecuteMovie(const TokenList& tokens) {
     if (skippingText() && !repeat) {
         return;
     }
-    bool refused = false;
-    auto movie =
-        reusable<NMovie>(tokens[1], NType::MOVIE,
-                         L"ERROR. name:%s already exists but not a movie file. is type:%s \n", refused);
-    if (refused) {
+    const int layer = intToken(tokens[5]);
+    bool isNew = false;
+    auto movie = reuseOrMake<NMovie>(tokens[1], NType::MOVIE,
+                                     L"ERROR. name:%s already exists but not a movie file. is type:%s \n",
+                                     isNew, [&] { return std::make_shared<NMovie>(tokens[1], layer); });
+    if (!movie) {
         return;
     }
-    const int layer = intToken(tokens[5]);
-    const bool isNew = !movie;
-    if (isNew) {
-        movie = std::make_shared<NMovie>(tokens[1], layer);
-    } else if (auto* playing = movie->getMovie()) {
+    if (auto* playing = movie->getMovie(); playing && !isNew) {
         playing->stop();
     }
     if (!movie->loadMovieFromFile(NHelper::unquote(tokens[2]), intToken(tokens[3]), intToken(tokens[4]),
