@@ -44,8 +44,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kMovieSeconds = 30;
-constexpr int kMovieFrames = kMovieSeconds * 25;
+// KESTRIN_BENCH_QUICK asks for a short run that only shows the benchmark works (its figures are not
+// steady then): a 3 s movie.
+int movieSeconds() {
+    return std::getenv("KESTRIN_BENCH_QUICK") ? 3 : 30;
+}
 
 double cpuSeconds(int who) {
     rusage usage{};
@@ -141,7 +144,7 @@ double bareWindowCpu(sf::RenderWindow& window) {
     const double before = cpuSeconds(RUSAGE_SELF);
     const auto start = Clock::now();
     int shown = 0;
-    paced(kMovieSeconds, [&](bool draw) {
+    paced(movieSeconds(), [&](bool draw) {
         const int due = static_cast<int>(std::chrono::duration<double>(Clock::now() - start).count() * 25);
         if (due > shown) {
             shown = due;
@@ -177,8 +180,8 @@ void BM_MoviePlayback(benchmark::State& state) {
     const auto movie = folder.path() / "Movies" / "long.mkv";
     std::filesystem::create_directories(movie.parent_path());
     const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=1280x720:r=25:d=" +
-                             std::to_string(kMovieSeconds) +
-                             " -f lavfi -i sine=f=440:r=44100:d=" + std::to_string(kMovieSeconds) +
+                             std::to_string(movieSeconds()) +
+                             " -f lavfi -i sine=f=440:r=44100:d=" + std::to_string(movieSeconds()) +
                              " -ac 2 -c:v mpeg4 -q:v 4 -c:a libvorbis '" + movie.string() + "'";
     if (std::system(make.c_str()) != 0) {
         state.SkipWithError("the ffmpeg tool could not make the movie");
@@ -202,7 +205,7 @@ void BM_MoviePlayback(benchmark::State& state) {
         kst::CmdHandlers::InsNovelEntity(registered, 0, L"m");
         entity->getMovie()->play();
         const double cpuBefore = cpuSeconds(RUSAGE_SELF);
-        paced(kMovieSeconds + 2, [&](bool draw) {
+        paced(movieSeconds() + 2, [&](bool draw) {
             kst::CObjMgr::GetInstance()->UpdateEntities();
             if (draw) {
                 kst::Core::pRenderWindow->clear();
@@ -216,7 +219,7 @@ void BM_MoviePlayback(benchmark::State& state) {
         state.counters["player_cpu_s"] = movieCpu;
         state.counters["reference_cpu_s"] = reference;
         state.counters["cpu_ratio"] = movieCpu / reference;
-        state.counters["frames_shown_pct"] = 100.0 * entity->picturesShown() / kMovieFrames;
+        state.counters["frames_shown_pct"] = 100.0 * entity->picturesShown() / (movieSeconds() * 25);
         state.counters["rss_growth_MiB"] = residentMost - residentBefore;
         state.counters["rss_at_open_MiB"] = residentOpened - residentBefore;
         kst::CObjMgr::GetInstance()->RemoveEntities();
