@@ -250,11 +250,6 @@ void ExecuteClear(const TokenList& /*tokens*/) {
 
 void ExecuteRemove(const TokenList& /*tokens*/) {}
 
-// Sounds are not scene objects yet: nothing plays.
-bool isAnySoundPlaying(const std::vector<std::shared_ptr<NEntity>>& /*entities*/) {
-    return false;
-}
-
 void ExecuteCameraReset(const TokenList& /*tokens*/) {
     auto* entities = Core::Entities();
     if (entities) {

@@ -54,9 +54,6 @@ int saturatedMilliseconds(const std::wstring& token) {
 
 // ---- parts that are not built yet ----
 
-// Voices end when the player continues; voices do not play yet.
-void stopVoices(const std::vector<std::shared_ptr<NEntity>>& /*voices*/) {}
-
 // ---- Lua ----
 
 // The line as written from token 1 on. Token 1 is looked for behind the command word, which may contain

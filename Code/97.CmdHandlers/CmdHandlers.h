@@ -95,9 +95,25 @@ void HandleCG_InsRm(const TokenList& tokens, NType type, const std::wstring& nam
 void ExecuteBg(const TokenList& tokens);
 void ExecuteCg(const TokenList& tokens);
 
+void ExecuteCameraReset(const TokenList& tokens);
+
+// ---- music, sounds, voices and movies ----
+// Music, sound effects, voices and background voices: the kinds whose colour alpha is their volume.
+bool isSoundEntity(NType type);
 // Whether any of these entities is a sound that is playing now.
 bool isAnySoundPlaying(const std::vector<std::shared_ptr<NEntity>>& entities);
-void ExecuteCameraReset(const TokenList& tokens);
+void stopVoices(const std::vector<std::shared_ptr<NEntity>>& voices);
+void ExecuteBgm(const TokenList& tokens);
+void ExecuteSoundEffect(const TokenList& tokens);
+// `recordInBacklog`: a script's voice line; replays pass false.
+void ExecuteVoice(const TokenList& tokens, bool recordInBacklog);
+void execVoiceReplay(const TokenList& tokens);
+void ExecuteBgVoice(const TokenList& tokens);
+// Milliseconds to wait for a synchronous line that found a target, else -1.
+int ExecuteVolume(const TokenList& tokens, bool sync);
+void ExecutePause(const TokenList& tokens);
+void ExecutePlay(const TokenList& tokens);
+void ExecuteMovie(const TokenList& tokens);
 
 // ---- the reading itself: continuing, waits, sub-scripts, bindings, macros ----
 // True when it finished a typing text, met a wait that prevents continuing, or queued the reading.

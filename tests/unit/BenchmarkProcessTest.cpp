@@ -38,7 +38,9 @@ TEST(BenchmarkProcessTest, RunsFromAnyFolderToItsEndAndPrintsEveryFigureWithoutA
     TempFolder output("kestrin-bench-output");
     // With KESTRIN_DIALOGS set a box does not wait: it writes "[caption] text" to stderr, where it shows.
     const ChildProcess::Options options{
-        workingFolder.path(), {{"KESTRIN_DIALOGS", "no"}, {"ALSOFT_DRIVERS", "null"}}, output.path()};
+        workingFolder.path(),
+        {{"KESTRIN_DIALOGS", "no"}, {"ALSOFT_DRIVERS", "null"}, {"KESTRIN_BENCH_QUICK", "1"}},
+        output.path()};
 
     ChildProcess list(KESTRIN_BENCH_PATH, {"--benchmark_list_tests"}, options);
     ASSERT_TRUE(list.waitFor(60s).has_value());

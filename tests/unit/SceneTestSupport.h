@@ -5,10 +5,16 @@
 #include <string>
 #include <vector>
 
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Texture.hpp>
+
 #include "80.Obj/Entity/LineStateMap.h"
 #include "80.Obj/Entity/NEntity.h"
 #include "80.Obj/Sprite/sSprite.h"
 #include "97.CmdHandlers/CmdHandlers.h"
+#include "98.Managers/ObjMgr/ObjMgr.h"
+#include "Core.h"
 
 namespace kst::test {
 
@@ -47,6 +53,17 @@ inline std::shared_ptr<Prop> registerProp(NType type, const std::wstring& name, 
     std::shared_ptr<NEntity> entity = std::make_shared<Prop>(type, name, layer, journal);
     CmdHandlers::InsNovelEntity(entity, layer, name);
     return std::static_pointer_cast<Prop>(entity);
+}
+
+// The scene as the window shows it over a backdrop, read back from the window.
+inline sf::Image drawnScene(sf::Color backdrop) {
+    auto& window = *Core::pRenderWindow;
+    window.clear(backdrop);
+    CObjMgr::GetInstance()->DrawEntities();
+    sf::Texture copy;
+    copy.create(window.getSize().x, window.getSize().y);
+    copy.update(window);
+    return copy.copyToImage();
 }
 
 inline std::vector<std::wstring> namesOf(const std::vector<std::shared_ptr<NEntity>>& entities) {

@@ -111,7 +111,11 @@ private:
         for (const auto& [english, word] : words.commands) {
             xml += "<command cmd=\"" + english + "\"><word lang=\"eng\" name=\"" + word + "\"/></command>\n";
         }
-        xml += "</Commands>\n<Keywords>\n<CmdOptions>\n";
+        xml += "</Commands>\n<Keywords>\n<Types>\n";
+        for (const auto& [name, word] : words.types) {
+            xml += "<type name=\"" + name + "\" custom=\"" + word + "\"/>\n";
+        }
+        xml += "</Types>\n<CmdOptions>\n";
         for (const auto& [name, word] : words.options) {
             xml += "<option name=\"" + name + "\" custom=\"" + word + "\"/>\n";
         }

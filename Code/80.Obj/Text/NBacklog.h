@@ -13,6 +13,9 @@ public:
 
     void pushNewLine(const std::wstring& text) { m_lines.push_back(text); }
     void clearLog() { m_lines.clear(); }
+    // The voice of the line the backlog records next, so that the line can replay it.
+    void pushVoice(const std::wstring& file) { m_pendingVoice = file; }
+    const std::wstring& pendingVoice() const { return m_pendingVoice; }
     // A new script in the editor: the log and the text box it shows go.
     void reset() { clearLog(); }
     const std::vector<std::wstring>& lines() const { return m_lines; }
@@ -21,6 +24,7 @@ public:
 
 private:
     std::vector<std::wstring> m_lines;
+    std::wstring m_pendingVoice;
 };
 
 } // namespace kst

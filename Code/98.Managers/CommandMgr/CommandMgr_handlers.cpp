@@ -43,6 +43,18 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"clear", withoutResult(CmdHandlers::ExecuteClear));
     bindHandler(L"remove", withoutResult(CmdHandlers::ExecuteRemove));
     bindHandler(L"bg", withoutResult(CmdHandlers::ExecuteBg));
+    bindHandler(L"bgm", withoutResult(CmdHandlers::ExecuteBgm));
+    bindHandler(L"soundEffect", withoutResult(CmdHandlers::ExecuteSoundEffect));
+    bindHandler(L"voice",
+                withoutResult([](const TokenList& tokens) { CmdHandlers::ExecuteVoice(tokens, true); }));
+    bindHandler(L"voiceReplay", withoutResult(CmdHandlers::execVoiceReplay));
+    bindHandler(L"bgvoice", withoutResult(CmdHandlers::ExecuteBgVoice));
+    bindHandler(L"volume", [](const CommandCall& call) {
+        return CommandResult::Duration(CmdHandlers::ExecuteVolume(call.tokens, call.synchronous));
+    });
+    bindHandler(L"pause", withoutResult(CmdHandlers::ExecutePause));
+    bindHandler(L"play", withoutResult(CmdHandlers::ExecutePlay));
+    bindHandler(L"movie", withoutResult(CmdHandlers::ExecuteMovie));
     bindHandler(L"cg", withoutResult(CmdHandlers::ExecuteCg));
     bindHandler(L"layer", withoutResult([](const TokenList& tokens) { CmdHandlers::ExecuteLayer(tokens); }));
     bindHandler(L"move", withDuration(CmdHandlers::ExecuteMove));

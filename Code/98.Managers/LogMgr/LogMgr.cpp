@@ -212,7 +212,7 @@ void LogMgr::writeLineToFile(const std::wstring& line, bool debuggerAttached) {
 }
 
 void LogMgr::writeCapturedSfmlText(bool debuggerAttached) {
-    const std::string captured = m_capture->take();
+    const std::string captured = m_audioErrors.filter(m_capture->take());
     if (captured.empty()) {
         return;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "98.Managers/LogMgr/SfmlAudioErrorFilter.h"
 #include "Utility/ConcurrentFuncQueue.h"
 #include "Utility/TextFormat.h"
 
@@ -83,6 +84,7 @@ private:
     std::atomic<bool> m_processExiting{false};
     std::ofstream m_file;
     std::unique_ptr<LogCaptureBuffer> m_capture;
+    SfmlAudioErrorFilter m_audioErrors; // the writer's thread only
     std::streambuf* m_previousSfmlBuffer = nullptr;
     bool m_sfmlRedirected = false;
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "80.Obj/Entity/NEntity.h"
+#include "80.Obj/Movie/NMovie.h"
+#include "80.Obj/Sound/NMusic.h"
 #include "97.CmdHandlers/RegistryIndex.h"
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "98.Managers/ObjMgr/ObjMgr.h"
@@ -37,6 +39,25 @@ bool goesWhenDead(NEntity& entity) {
     return entity.isDead() && !NHelper::startsWith(entity.getName(), kBacklogPrefix);
 }
 
+// Buried music and movies stop at once instead of whenever the last handle to them goes.
+void silence(NEntity& entity) {
+    if (auto* music = dynamic_cast<NMusic*>(&entity)) {
+        music->setPlayState(sf::SoundSource::Stopped);
+    } else if (auto* movie = dynamic_cast<NMovie*>(&entity)) {
+        movie->stop();
+    }
+}
+
+void stopMusic(Entities& entities) {
+    for (auto& [layer, list] : entities.entityLayers) {
+        for (auto& entity : list) {
+            if (auto* music = dynamic_cast<NMusic*>(entity.get())) {
+                music->stop();
+            }
+        }
+    }
+}
+
 // Moves the entities that go out of the list, keeping the order of those that stay.
 void takeDeadOut(EntityList& list, std::vector<Buried>& buried) {
     auto firstGoing = std::find_if(list.begin(), list.end(), [](const auto& e) { return goesWhenDead(*e); });
@@ -47,6 +68,7 @@ void takeDeadOut(EntityList& list, std::vector<Buried>& buried) {
         std::stable_partition(firstGoing, list.end(), [](const auto& e) { return !goesWhenDead(*e); });
     for (auto it = staying; it != list.end(); ++it) {
         buried.push_back(Buried{(*it)->getName(), (*it)->getType()});
+        silence(**it);
     }
     list.erase(staying, list.end());
 }
@@ -130,6 +152,7 @@ void CObjMgr::RemoveEntities() {
     if (!entities) {
         return;
     }
+    stopMusic(*entities);
     entities->entityLayers.clear();
     entities->entityLines.clear();
     RegistryIndex::noteRemoved();

@@ -8,11 +8,13 @@
 
 #include "80.Obj/Entity/NCamera.h"
 #include "80.Obj/Entity/NEntity.h"
+#include "80.Obj/Movie/NMovie.h"
 #include "80.Obj/Sprite/sSprite.h"
 #include "80.Obj/Text/NTextbox.h"
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "Core.h"
+#include "MovieLayer/Movie.h"
 #include "NovelState.h"
 #include "Resources/ShaderMgr.h"
 #include "Utility/Singleton.h"
@@ -146,6 +148,9 @@ void CTweenMgr::finishShaderTransition(NEntity* entity) {
 sf::Transformable* CTweenMgr::getTransformable(NEntity* entity) {
     if (!entity) {
         return nullptr;
+    }
+    if (auto* movie = dynamic_cast<NMovie*>(entity)) { // movies: their player is the transformable
+        return movie->getMovie();
     }
     if (isTextbox(*entity)) {
         auto* textbox = dynamic_cast<NTextbox*>(entity);
