@@ -1,0 +1,24 @@
+# Makes the sample game's music, chime and movie in the install folder, with the same tools the tests make
+# their fixtures with, so the repository carries no binary media. Runs at install time of the sample.
+set(game "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+file(MAKE_DIRECTORY "${game}/BGM" "${game}/SFX" "${game}/Movies")
+
+function(make_sample_media output)
+    if(EXISTS "${game}/${output}")
+        return()
+    endif()
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+    if(failed)
+        message(WARNING "The sample's ${output} could not be made (${failed}); the tour plays without it.")
+    else()
+        message(STATUS "Made: ${game}/${output}")
+    endif()
+endfunction()
+
+make_sample_media(BGM/theme.ogg
+    sox -n -r 44100 -c 2 "${game}/BGM/theme.ogg" synth 20 sine 220 sine 330 fade 0.5 20 1)
+make_sample_media(SFX/chime.wav
+    sox -n -r 44100 -c 2 "${game}/SFX/chime.wav" synth 0.5 pluck C5 fade 0 0.5 0.4)
+make_sample_media(Movies/intro.mkv
+    ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=s=640x360:r=25:d=5 -f lavfi -i sine=f=440:d=5
+    -ac 2 -c:v mpeg4 -q:v 4 -c:a libvorbis "${game}/Movies/intro.mkv")
