@@ -185,7 +185,7 @@ int ExecuteFadein(const TokenList& tokens, bool sync) {
     if (isBacklogKeyword(tokens)) {
         LogMgr::GetInstance()->Print(L"display backlog \n");
         if (auto* entities = Core::Entities(); entities && entities->pBacklog) {
-            entities->pBacklog->scroll(L"up");
+            entities->pBacklog->scroll(L"up", false);
         }
         return -1;
     }

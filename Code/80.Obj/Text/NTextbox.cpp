@@ -208,10 +208,7 @@ void NTextbox::Draw(int mainLine) {
     if (!state->isShown() || !state->getFont()) {
         return;
     }
-    if (const auto& skin = state->getSkin()) {
-        skin->setColor(withAlpha(skin->getColor(), state->getFace().getFillColor().a));
-        CObjMgr::GetInstance()->DrawSprite(*skin, *this);
-    }
+    drawSkin(*state);
     if (currentParserState() == ParserState::PARSE_CONT) {
         if (m_lastDrawnState.getFont()) {
             drawState(m_lastDrawnState, -1);
@@ -237,6 +234,23 @@ void NTextbox::Draw(int mainLine) {
         DrawFlowText(*state);
     }
     drawRubyBoxes(*state);
+}
+
+void NTextbox::drawSkin(sTextbox& state) {
+    if (const auto& skin = state.getSkin()) {
+        skin->setColor(withAlpha(skin->getColor(), state.getFace().getFillColor().a));
+        CObjMgr::GetInstance()->DrawSprite(*skin, *this);
+    }
+}
+
+void NTextbox::drawSkinAndLetters(sTextbox& state, bool withLetters) {
+    if (!state.getFont()) {
+        return;
+    }
+    drawSkin(state);
+    if (withLetters) {
+        drawAllLetters(state, -1);
+    }
 }
 
 void NTextbox::drawAllLetters(sTextbox& state, int /*mainLine*/) {
