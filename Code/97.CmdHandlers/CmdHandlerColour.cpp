@@ -210,6 +210,7 @@ int ExecuteFadeout(const TokenList& tokens, bool sync) {
         if (auto* sysVars = Core::SysVars()) {
             sysVars->backlogShown.push(false);
         }
+        Core::markFrameChanged();
         return -1;
     }
     int n = 0;

@@ -89,6 +89,11 @@ protected:
         run(lines({kFourLineBacklog, L"backlogConfig log ball.png 0 0 100", kMessageBox, kUseMessageBox,
                    L"textAutoWait 0"}));
     }
+    Localisation localisation() const override {
+        Localisation words = TextScriptTest::localisation();
+        words.types["backlog"] = "backlog";
+        return words;
+    }
     static NBacklog& backlog() { return *Core::Entities()->pBacklog; }
 
     void runStep(const std::wstring& step) {
@@ -178,6 +183,15 @@ TEST_F(BacklogTest, ADragToTheBottomLaysTheWindowOutOnce) {
     EXPECT_EQ(layouts, 1u);
     EXPECT_NE(text.find("backlog final display line:10 (per:0.980000) - rendered"), std::string::npos) << text;
     EXPECT_EQ(backlog().getViewState().getText(), L"6\n7\n8\n9");
+}
+
+TEST_F(BacklogTest, FadeinOpensTheBacklogOnItsLastWindowAndFadeoutHidesIt) {
+    run(std::wstring(kTenLines) + L"\n");
+    run(L"fadein backlog 500\n");
+    EXPECT_TRUE(sysVars().backlogShown.getCurrent());
+    EXPECT_EQ(backlog().getViewState().getText(), L"6\n7\n8\n9");
+    run(L"fadeout backlog 500\n");
+    EXPECT_FALSE(sysVars().backlogShown.getCurrent());
 }
 
 TEST_F(BacklogTest, TheConfiguredBoxIsRenamedAndFoundByItsNewName) {
