@@ -285,11 +285,17 @@ struct CloseCase {
 
 // Closing at the bottom lets the script read on, except past a text line that waits for its click.
 TEST_F(BacklogTest, TheWheelScrollsTheShownBacklogAndClosingLetsTheScriptGoOn) {
+    run(L"keyTrigger wheel.up fadein backlog\n");
     run(std::wstring(kTenLines) + L"\n");
+    LogFile log;
     for (const CloseCase c : {CloseCase{ParserState::WAIT_CMDFIN, ParserState::PARSE_CONT},
                               CloseCase{ParserState::PARSE_FIN, ParserState::PARSE_FIN}}) {
-        backlog().scroll(L"up", false);
-        ASSERT_TRUE(sysVars().backlogShown.getCurrent());
+        // Closed, the wheel runs its trigger, which opens the backlog.
+        ParserMgr::GetInstance()->CurParser()->setParserStateDirect(ParserState::PARSE_FIN);
+        InputMgr::GetInstance()->UpdateMouse(wheel(1.f));
+        Core::RunLineFunctions();
+        ASSERT_TRUE(sysVars().backlogShown.getCurrent()) << log.contents();
+        EXPECT_EQ(backlog().getViewState().getText(), L"6\n7\n8\n9");
         InputMgr::GetInstance()->UpdateMouse(wheel(1.f));
         Core::RunLineFunctions();
         EXPECT_EQ(backlog().getViewState().getText(), L"5\n6\n7\n8");
