@@ -45,14 +45,16 @@ private:
         auto* vars = kst::Core::CoreVars();
         vars->gameMode = true;
         vars->isApplication = true;
-        kst::Core::pRenderWindow = std::make_unique<sf::RenderWindow>(sf::VideoMode(1280, 720), "backlog bench");
+        kst::Core::pRenderWindow =
+            std::make_unique<sf::RenderWindow>(sf::VideoMode(1280, 720), "backlog bench");
         kst::Core::InitPreviewNovelState();
         kst::ParserMgr::GetInstance()->CreateMainParser(L"main.txt", L"");
         auto font = std::make_shared<kst::Font>();
         if (!std::filesystem::exists(kJapaneseFont) || !font->loadFromFile(kJapaneseFont)) {
             return;
         }
-        auto box = std::make_shared<kst::NTextbox>(kst::NType::SYS_BACKLOG_TEXTBOX, L"_*backlog_log", 1200, 360, 0);
+        auto box =
+            std::make_shared<kst::NTextbox>(kst::NType::SYS_BACKLOG_TEXTBOX, L"_*backlog_log", 1200, 360, 0);
         kst::sTextbox& state = *box->getCurActiveSText();
         state.setFont(font);
         state.getFace().setCharacterSize(24);

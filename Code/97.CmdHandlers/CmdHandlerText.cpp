@@ -697,8 +697,9 @@ void ExecuteBacklogConfig(const TokenList& tokens) {
     if (!box || !backlog) {
         return;
     }
-    const std::wstring name =
-        NHelper::startsWith(box->getName(), BACKLOG_PREFIX) ? box->getName() : BACKLOG_PREFIX + box->getName();
+    const std::wstring name = NHelper::startsWith(box->getName(), BACKLOG_PREFIX)
+                                  ? box->getName()
+                                  : BACKLOG_PREFIX + box->getName();
     box->setName(name);
     box->setTextVisible(false);
     box->setNType(NType::SYS_BACKLOG_TEXTBOX);

@@ -45,9 +45,18 @@ const std::vector<BacklogCase> kBacklogCases = {
      L"",
      false,
      {}},
-    {"TheFirstUpOpensOnTheLastWindow", {kTenLines, L"@up"}, L"0\n1\n2\n3\n4\n5\n6\n7\n8\n9", L"6\n7\n8\n9", true, {}},
-    {"UpScrollsALineAtATime", {kTenLines, L"@up", L"@up", L"@up", L"@up"}, L"0\n1\n2\n3\n4\n5\n6\n7\n8\n9",
-     L"3\n4\n5\n6", true, {}},
+    {"TheFirstUpOpensOnTheLastWindow",
+     {kTenLines, L"@up"},
+     L"0\n1\n2\n3\n4\n5\n6\n7\n8\n9",
+     L"6\n7\n8\n9",
+     true,
+     {}},
+    {"UpScrollsALineAtATime",
+     {kTenLines, L"@up", L"@up", L"@up", L"@up"},
+     L"0\n1\n2\n3\n4\n5\n6\n7\n8\n9",
+     L"3\n4\n5\n6",
+     true,
+     {}},
     {"UpStopsAtTheTop",
      {kTenLines, L"@up", L"@up", L"@up", L"@up", L"@up", L"@up", L"@up", L"@up", L"@up"},
      L"0\n1\n2\n3\n4\n5\n6\n7\n8\n9",
@@ -55,23 +64,43 @@ const std::vector<BacklogCase> kBacklogCases = {
      true,
      {}},
     {"DownReturnsToTheBottomAndOneMoreCloses",
-     {kTenLines, L"@up", L"@up", L"@up", L"@up", L"@up", L"@up", L"@up", L"@down", L"@down", L"@down", L"@down",
-      L"@down", L"@down"},
+     {kTenLines, L"@up", L"@up", L"@up", L"@up", L"@up", L"@up", L"@up", L"@down", L"@down", L"@down",
+      L"@down", L"@down", L"@down"},
      L"0\n1\n2\n3\n4\n5\n6\n7\n8\n9",
      L"6\n7\n8\n9",
      true,
      {}},
-    {"DownPastTheBottomCloses", {kTenLines, L"@up", L"@up", L"@down", L"@close"}, L"0\n1\n2\n3\n4\n5\n6\n7\n8\n9",
-     L"6\n7\n8\n9", false, {}},
-    {"ANearlyFullRatioShowsTheLastWindow", {kTenLines, L"@up", L"@up", L"@up", L"@up", L"@ratio 0.975"},
-     L"0\n1\n2\n3\n4\n5\n6\n7\n8\n9", L"6\n7\n8\n9", true, {}},
-    {"ARatioChangeBelowTheStepRedrawsNothing", {kTenLines, L"@up", L"@ratio 0.16", L"@ratio 0.17"},
-     L"0\n1\n2\n3\n4\n5\n6\n7\n8\n9", L"0\n1\n2\n3", true, {}},
-    {"ARatioStepRedraws", {kTenLines, L"@up", L"@ratio 0.16", L"@ratio 0.5"}, L"0\n1\n2\n3\n4\n5\n6\n7\n8\n9",
-     L"3\n4\n5\n6", true, {}},
+    {"DownPastTheBottomCloses",
+     {kTenLines, L"@up", L"@up", L"@down", L"@close"},
+     L"0\n1\n2\n3\n4\n5\n6\n7\n8\n9",
+     L"6\n7\n8\n9",
+     false,
+     {}},
+    {"ANearlyFullRatioShowsTheLastWindow",
+     {kTenLines, L"@up", L"@up", L"@up", L"@up", L"@ratio 0.975"},
+     L"0\n1\n2\n3\n4\n5\n6\n7\n8\n9",
+     L"6\n7\n8\n9",
+     true,
+     {}},
+    {"ARatioChangeBelowTheStepRedrawsNothing",
+     {kTenLines, L"@up", L"@ratio 0.16", L"@ratio 0.17"},
+     L"0\n1\n2\n3\n4\n5\n6\n7\n8\n9",
+     L"0\n1\n2\n3",
+     true,
+     {}},
+    {"ARatioStepRedraws",
+     {kTenLines, L"@up", L"@ratio 0.16", L"@ratio 0.5"},
+     L"0\n1\n2\n3\n4\n5\n6\n7\n8\n9",
+     L"3\n4\n5\n6",
+     true,
+     {}},
     {"TheEditorRecordsNothing", {L"@editor", L"\"A", L"@voice v1.ogg", L"\"B"}, L"", L"", false, {}},
-    {"BacklogAddLinesFalseStopsRecording", {L"\"A", L"backlogAddLines false", L"\"B", L"backlogAddLines true", L"\"C"},
-     L"A\n\nC", L"", false, {}},
+    {"BacklogAddLinesFalseStopsRecording",
+     {L"\"A", L"backlogAddLines false", L"\"B", L"backlogAddLines true", L"\"C"},
+     L"A\n\nC",
+     L"",
+     false,
+     {}},
     {"AVoiceOfAScrolledOffLineIsDropped", {L"\"A", L"@voice v1.ogg", L"@up"}, L"A", L"A", true, {}},
 };
 
@@ -128,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BacklogCaseTest, ::testing::ValuesIn(kBacklogCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BacklogTest, TheLinesBeforeAVoiceAndTheVoicesOfTheWindowLineUp) {
-    for (const auto* step : {L"\"A", L"@voice a.ogg", L"\"B", L"@voice b.ogg", L"@voice again.ogg", L"\"C",
-                             L"\"D", L"@up"}) {
+    for (const auto* step :
+         {L"\"A", L"@voice a.ogg", L"\"B", L"@voice b.ogg", L"@voice again.ogg", L"\"C", L"\"D", L"@up"}) {
         runStep(step);
     }
     // A voice belongs to the entry after it: a.ogg to B (line 2), b.ogg to C (line 4), again.ogg to none.
@@ -181,7 +210,8 @@ TEST_F(BacklogTest, ADragToTheBottomLaysTheWindowOutOnce) {
         ++layouts;
     }
     EXPECT_EQ(layouts, 1u);
-    EXPECT_NE(text.find("backlog final display line:10 (per:0.980000) - rendered"), std::string::npos) << text;
+    EXPECT_NE(text.find("backlog final display line:10 (per:0.980000) - rendered"), std::string::npos)
+        << text;
     EXPECT_EQ(backlog().getViewState().getText(), L"6\n7\n8\n9");
 }
 
@@ -208,7 +238,8 @@ TEST_F(BacklogTest, TheConfiguredBoxIsRenamedAndFoundByItsNewName) {
 }
 
 TEST_F(BacklogTest, TheCurrentTextAreaGivesWayWhenItBecomesTheBacklog) {
-    run(lines({L"textbox talk 0 0 0 400 200 ipag.ttf 24", L"useTextbox talk", L"backlogConfig talk ball.png 0 0 100"}));
+    run(lines({L"textbox talk 0 0 0 400 200 ipag.ttf 24", L"useTextbox talk",
+               L"backlogConfig talk ball.png 0 0 100"}));
     EXPECT_EQ(SysVars::CurTextareaName(), L"");
 }
 
@@ -229,10 +260,14 @@ const std::vector<ButtonCase> kButtonCases = {
      {L"textbox b 0 0 0 400 20 ipag.ttf 24", L"backlogConfig b ball.png 0 0 100 n.png"},
      "holds no line",
      0},
-    {"NoNormalImage", {L"textbox b 0 0 0 400 144 ipag.ttf 24", L"backlogConfig b ball.png 0 0 100"},
-     "normal_btn_filepath: NOT SET", 0},
-    {"OneButtonPerTwoLines", {L"textbox b 0 0 0 400 144 ipag.ttf 24", L"backlogConfig b ball.png 0 0 100 n.png"},
-     nullptr, 2},
+    {"NoNormalImage",
+     {L"textbox b 0 0 0 400 144 ipag.ttf 24", L"backlogConfig b ball.png 0 0 100"},
+     "normal_btn_filepath: NOT SET",
+     0},
+    {"OneButtonPerTwoLines",
+     {L"textbox b 0 0 0 400 144 ipag.ttf 24", L"backlogConfig b ball.png 0 0 100 n.png"},
+     nullptr,
+     2},
 };
 
 void PrintTo(const ButtonCase& c, std::ostream* out) {
@@ -261,8 +296,8 @@ TEST_P(BacklogButtonTest, VoiceButtonsNeedRowsAndAnImage) {
         EXPECT_EQ(text.find(GetParam().warning, first + 1), std::string::npos) << text;
     } else {
         ASSERT_EQ(made.size(), 2u);
-        EXPECT_EQ(made[1], (TokenList{L"button", L"_*backlog_btn1", L"n.png", L"n.png", L"n.png", L"-1", L"-1", L"1",
-                                      L"nocam", L"backlogVoiceReplay", L"1"}));
+        EXPECT_EQ(made[1], (TokenList{L"button", L"_*backlog_btn1", L"n.png", L"n.png", L"n.png", L"-1",
+                                      L"-1", L"1", L"nocam", L"backlogVoiceReplay", L"1"}));
     }
     EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
 }

@@ -127,7 +127,8 @@ TEST_F(TextLinesTest, TheSampleGameShowsItsDialogueOneClickAtATime) {
     configureBacklog();
     auto main = run(NHelper::s2ws(script));
     EXPECT_EQ(main->getParserState(), ParserState::PARSE_FIN);
-    EXPECT_EQ(textOf(L"msg"), L"Welcome to the Kestrin sample.\nClick, or press Return or space, to read on.");
+    EXPECT_EQ(textOf(L"msg"),
+              L"Welcome to the Kestrin sample.\nClick, or press Return or space, to read on.");
 
     // The tour grows a scene per feature; the text scene and the closing line stay. Each click reads on
     // to the next line, which the backlog keeps.
@@ -140,7 +141,9 @@ TEST_F(TextLinesTest, TheSampleGameShowsItsDialogueOneClickAtATime) {
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), L"日本語のテキストも表示できます。"), 1);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::wstring& line) { return line.find(L"ルビも振れます") != std::wstring::npos; }),
+                            [](const std::wstring& line) {
+                                return line.find(L"ルビも振れます") != std::wstring::npos;
+                            }),
               1);
     EXPECT_EQ(lines.back(), closing);
 }

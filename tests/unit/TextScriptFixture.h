@@ -58,7 +58,9 @@ protected:
     }
     // The backlog's box: wide and tall enough that no entry wraps, so that the log holds the entries as
     // written, each after an empty line.
-    void configureBacklog() { run(L"textbox log 0 0 0 4000 4000 ipag.ttf 24\nbacklogConfig log ball.png 0 0 100\n"); }
+    void configureBacklog() {
+        run(L"textbox log 0 0 0 4000 4000 ipag.ttf 24\nbacklogConfig log ball.png 0 0 100\n");
+    }
     static std::vector<std::wstring> backlogLines() {
         std::vector<std::wstring> entries;
         const std::wstring& log = Core::Entities()->pBacklog->getLog();

@@ -82,8 +82,9 @@ void NBacklog::pushNewLine(const std::wstring& text, bool newEntry) {
         return;
     }
     if (m_pNTextbox.getCurrent() == nullptr && !attachConfiguredTextbox(L"NBacklog::pushNewLine")) {
-        LogMgr::GetInstance()->Print(L"WARNING. (NBacklog::pushNewLine) backlog textarea not assigned and not in "
-                                     L"sysvars \n");
+        LogMgr::GetInstance()->Print(
+            L"WARNING. (NBacklog::pushNewLine) backlog textarea not assigned and not in "
+            L"sysvars \n");
         return;
     }
     std::wstring line = text;
@@ -117,7 +118,8 @@ void NBacklog::indexLinesFrom(std::size_t offset) {
     while (m_lineStarts.size() > 1 && m_lineStarts.back() > offset) {
         m_lineStarts.pop_back();
     }
-    for (std::size_t at = m_log.find(L'\n', offset); at != std::wstring::npos; at = m_log.find(L'\n', at + 1)) {
+    for (std::size_t at = m_log.find(L'\n', offset); at != std::wstring::npos;
+         at = m_log.find(L'\n', at + 1)) {
         m_lineStarts.push_back(at + 1);
     }
 }
@@ -185,9 +187,10 @@ void NBacklog::setMaxNoLinesToDisplay(const std::wstring& normalImage, const std
     // A box that holds no line has no rows to put buttons beside; one line says so instead of a
     // division by a pitch of 0.
     if (m_maxNoLinesToDisplay <= 0) {
-        LogMgr::GetInstance()->Print(L"WARNING: (NBacklog::setMaxNoLinesToDisplay) the backlog textarea holds "
-                                     L"no line (height:%i, line pitch:%i). no voice buttons \n",
-                                     state->getHeight(), pitch);
+        LogMgr::GetInstance()->Print(
+            L"WARNING: (NBacklog::setMaxNoLinesToDisplay) the backlog textarea holds "
+            L"no line (height:%i, line pitch:%i). no voice buttons \n",
+            state->getHeight(), pitch);
         return;
     }
     if (normalImage.empty()) {
@@ -289,7 +292,8 @@ void NBacklog::setScrollRatio(float ratio, const std::wstring& /*direction*/) {
             showWindow(*box);
         }
         m_lastRatio = ratio;
-        log.Print(L"backlog final display line:%d (per:%f) - rendered \n", m_scrollLine, static_cast<double>(ratio));
+        log.Print(L"backlog final display line:%d (per:%f) - rendered \n", m_scrollLine,
+                  static_cast<double>(ratio));
     }
     log.Print(L"backlog final display line:%d (per:%f) \n", m_scrollLine, static_cast<double>(ratio));
 }
