@@ -185,7 +185,7 @@ int ExecuteFadein(const TokenList& tokens, bool sync) {
     if (isBacklogKeyword(tokens)) {
         LogMgr::GetInstance()->Print(L"display backlog \n");
         if (auto* entities = Core::Entities(); entities && entities->pBacklog) {
-            entities->pBacklog->scroll(L"up");
+            entities->pBacklog->scroll(L"up", false);
         }
         return -1;
     }
@@ -210,6 +210,7 @@ int ExecuteFadeout(const TokenList& tokens, bool sync) {
         if (auto* sysVars = Core::SysVars()) {
             sysVars->backlogShown.push(false);
         }
+        Core::markFrameChanged();
         return -1;
     }
     int n = 0;

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "80.Obj/Entity/NEntity.h"
+#include "80.Obj/Text/BacklogParts.h"
 #include "80.Obj/Text/Face.h"
 #include "80.Obj/Text/NBacklog.h"
 #include "80.Obj/Text/NTextbox.h"
@@ -337,7 +338,7 @@ void ExecuteLine(const TokenList& /*tokens*/, const std::wstring& line, bool isN
     const bool replace = isNew || !state || state->getWrappedText().empty();
     box->PushText(text, replace, true);
     if (backlog) {
-        backlog->pushNewLine(text);
+        backlog->pushNewLine(text, replace);
     }
     if (Core::isGameMode() && ((!continues && autoWait == 1) || waits)) {
         stopCurrentParser();
@@ -676,6 +677,47 @@ void ExecuteTextSkipMode(const TokenList& tokens) {
 void ExecuteBacklogReset(const TokenList& /*tokens*/) {
     if (auto backlog = Core::Entities()->pBacklog) {
         backlog->clearLog();
+    }
+}
+
+void ExecuteBacklogAddLines(const TokenList& tokens) {
+    auto backlog = Core::Entities()->pBacklog;
+    if (tokens.size() < 2 || !backlog || !Core::isGameMode()) {
+        return;
+    }
+    backlog->setLineRecording(tokens[1] == L"true");
+}
+
+void ExecuteBacklogConfig(const TokenList& tokens) {
+    if (tokens.size() < 6 || !NHelper::areNumbers(TokenList{tokens[3], tokens[4], tokens[5]})) {
+        return;
+    }
+    auto box = getTextboxWithName(tokens[1]);
+    auto backlog = Core::Entities()->pBacklog;
+    if (!box || !backlog) {
+        return;
+    }
+    const std::wstring name = NHelper::startsWith(box->getName(), BACKLOG_PREFIX)
+                                  ? box->getName()
+                                  : BACKLOG_PREFIX + box->getName();
+    box->setName(name);
+    box->setTextVisible(false);
+    box->setNType(NType::SYS_BACKLOG_TEXTBOX);
+    if (!box->getCurActiveSText()->getFont()) {
+        return;
+    }
+    backlog->setTextbox(box);
+    auto* sysVars = Core::SysVars();
+    sysVars->backlogTextbox.push(name);
+    const int partsLayer = box->getLayer() + 1;
+    if (auto scrollbar = BacklogParts::makeScrollbar(NHelper::unquote(tokens[2]), toFloat(tokens[3]),
+                                                     toFloat(tokens[4]), toInt(tokens[5]), partsLayer)) {
+        backlog->setScrollbar(scrollbar);
+    }
+    backlog->setMaxNoLinesToDisplay(tokens.size() > 6 ? tokens[6] : L"", tokens.size() > 7 ? tokens[7] : L"");
+    // The box shows the backlog now; text lines must not go on into it.
+    if (tokens[1] == SysVars::CurTextareaName()) {
+        sysVars->curUseTextareaName.push(L"");
     }
 }
 

@@ -194,6 +194,11 @@ void ExecuteTextProgress(const TokenList& tokens);
 // Also kept in the settings file, so that the choice outlives the game.
 void ExecuteTextSkipMode(const TokenList& tokens);
 void ExecuteBacklogReset(const TokenList& tokens);
+// Game mode: "true" records text lines in the backlog, anything else stops it.
+void ExecuteBacklogAddLines(const TokenList& tokens);
+// `backlogConfig box image x y height [normal [touched]]`: the box becomes the backlog's, renamed
+// "_*backlog_" + its name, with a scrollbar ball and voice-replay buttons.
+void ExecuteBacklogConfig(const TokenList& tokens);
 
 } // namespace CmdHandlers
 } // namespace kst

@@ -3,6 +3,7 @@
 #include "80.Obj/Entity/NEntity.h"
 #include "80.Obj/Sprite/NSprite.h"
 #include "80.Obj/Text/NBacklog.h"
+#include "80.Obj/Text/NTextbox.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "Core.h"
 #include "NovelState.h"
@@ -60,14 +61,17 @@ TEST_F(NovelStateTest, CopyHasItsOwnSettingsButSharesEntities) {
 TEST_F(NovelStateTest, RevertKeepsOnlyTheOldestAndEmptiesTheBacklog) {
     Core::InitNovelState(false);
     auto* first = Core::SysVars();
-    Core::Entities()->pBacklog->pushNewLine(L"read before");
+    Core::CoreVars()->gameMode = true;
+    Core::Entities()->pBacklog->setTextbox(std::make_shared<NTextbox>(L"log"));
+    Core::Entities()->pBacklog->pushNewLine(L"read before", true);
+    ASSERT_EQ(Core::Entities()->pBacklog->getLog(), L"read before");
     Core::pushNovelStateCopy();
     Core::pushNovelStateCopy();
     EXPECT_EQ(Core::NovelStateCount(), 3);
     Core::revertNovelState();
     EXPECT_EQ(Core::NovelStateCount(), 1);
     EXPECT_EQ(Core::SysVars(), first);
-    EXPECT_TRUE(Core::Entities()->pBacklog->lines().empty());
+    EXPECT_EQ(Core::Entities()->pBacklog->getLog(), L"");
 }
 
 TEST_F(NovelStateTest, OperationsOnAnEmptyStackReportAndChangeNothing) {

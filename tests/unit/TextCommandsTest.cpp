@@ -211,6 +211,7 @@ TEST_F(TextCommandsTest, TextSkipModeIsKeptInTheSettingsFile) {
 }
 
 TEST_F(TextCommandsTest, BacklogResetForgetsTheReadLines) {
+    configureBacklog();
     run(lines({kMessageBox, kUseMessageBox, L"\"one", L"~", L"backlogReset", L"\"two"}));
     EXPECT_EQ(backlogLines(), std::vector<std::wstring>{L"two"});
 }

@@ -59,17 +59,18 @@ INSTANTIATE_TEST_SUITE_P(Table, AutoWaitTest, ::testing::ValuesIn(kAutoWaitCases
 
 class TextLinesTest : public TextScriptTest {};
 
-TEST_F(TextLinesTest, TheEditorNeverStopsAndShowsEveryLine) {
+TEST_F(TextLinesTest, TheEditorNeverStopsAndShowsEveryLineButRecordsNone) {
+    configureBacklog();
     editorMode();
     run(lines({kMessageBox, kUseMessageBox, L"textAutoWait 2", L"\"one\\w", L"-\"two", L"\"", L"\"three"}));
     EXPECT_EQ(textOf(L"msg"), L"three");
-    EXPECT_EQ(backlogLines(), (std::vector<std::wstring>{L"one", L"two", L"three"}));
+    EXPECT_EQ(Core::Entities()->pBacklog->getLog(), L"");
 }
 
 TEST_F(TextLinesTest, ScenarioModeContinuesTheTextUntilTheTilde) {
+    configureBacklog();
     run(lines({kMessageBox, kUseMessageBox, L"\"Hello", L" world", L"-\"!", L"~", L"\"next"}));
-    ASSERT_EQ(backlogLines().size(), 4u);
-    EXPECT_EQ(backlogLines()[1], L" world");
+    EXPECT_EQ(backlogLines(), (std::vector<std::wstring>{L"Hello world!", L"next"}));
     EXPECT_EQ(textOf(L"msg"), L"next");
 }
 
@@ -108,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextShownTest, ::testing::ValuesIn(kTextCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextLinesTest, WithoutATextAreaTheLineIsReportedAndTheScriptGoesOn) {
+    configureBacklog();
     LogFile log;
     auto main = run(lines(
         {kMessageBox, L"useTextbox nobody", L"textAutoWait 1", L"\"lost", L"~", kUseMessageBox, L"\"found"}));
@@ -122,21 +124,28 @@ TEST_F(TextLinesTest, TheSampleGameShowsItsDialogueOneClickAtATime) {
     const std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(script.empty());
 
+    configureBacklog();
     auto main = run(NHelper::s2ws(script));
     EXPECT_EQ(main->getParserState(), ParserState::PARSE_FIN);
-    EXPECT_EQ(textOf(L"msg"), L"Welcome to the Kestrin sample.\nClick, or press Return or space, to read on.");
+    EXPECT_EQ(textOf(L"msg"),
+              L"Welcome to the Kestrin sample.\nClick, or press Return or space, to read on.");
 
-    // The tour grows a scene per feature; the text scene and the closing line stay.
-    editorMode();
-    Core::Entities()->pBacklog->clearLog();
-    run(NHelper::s2ws(script));
+    // The tour grows a scene per feature; the text scene and the closing line stay. Each click reads on
+    // to the next line, which the backlog keeps.
+    const std::wstring closing = L"That is all. Close the window to end.";
+    for (int click = 0; click < 100 && backlogLines().back() != closing; ++click) {
+        main->setParserState(ParserState::PARSE_CONT);
+        main->ReadScript(-1);
+    }
     const std::vector<std::wstring> lines = backlogLines();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), L"日本語のテキストも表示できます。"), 1);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::wstring& line) { return line.find(L"[漢字]<かんじ>") != std::wstring::npos; }),
+                            [](const std::wstring& line) {
+                                return line.find(L"ルビも振れます") != std::wstring::npos;
+                            }),
               1);
-    EXPECT_EQ(lines.back(), L"That is all. Close the window to end.");
+    EXPECT_EQ(lines.back(), closing);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #pragma once
 // Text scripts run through the real parser and handlers in a game folder whose Fonts/ holds IPA Gothic,
 // with a backlog to record the lines.
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "80.Obj/Text/NBacklog.h"
 #include "80.Obj/Text/NTextbox.h"
@@ -54,7 +56,21 @@ protected:
         auto box = textbox(name);
         return box ? box->getCurActiveSText()->getText() : L"(no box)";
     }
-    static const std::vector<std::wstring>& backlogLines() { return Core::Entities()->pBacklog->lines(); }
+    // The backlog's box: wide and tall enough that no entry wraps, so that the log holds the entries as
+    // written, each after an empty line.
+    void configureBacklog() {
+        run(L"textbox log 0 0 0 4000 4000 ipag.ttf 24\nbacklogConfig log ball.png 0 0 100\n");
+    }
+    static std::vector<std::wstring> backlogLines() {
+        std::vector<std::wstring> entries;
+        const std::wstring& log = Core::Entities()->pBacklog->getLog();
+        for (std::size_t at = 0; at < log.size();) {
+            const std::size_t end = std::min(log.find(L"\n\n", at), log.size());
+            entries.push_back(log.substr(at, end - at));
+            at = end + 2;
+        }
+        return entries;
+    }
 };
 
 // The lines that make a box named msg the current text area.

@@ -242,10 +242,7 @@ void NTextbox::Draw(int mainLine) {
     if (!state->isShown() || !state->getFont()) {
         return;
     }
-    if (const auto& skin = state->getSkin()) {
-        skin->setColor(withAlpha(skin->getColor(), state->getFace().getFillColor().a));
-        CObjMgr::GetInstance()->DrawSprite(*skin, *this);
-    }
+    drawSkin(*state);
     if (currentParserState() == ParserState::PARSE_CONT) {
         if (m_lastDrawnState.getFont()) {
             drawState(m_lastDrawnState, -1);
@@ -277,6 +274,23 @@ bool NTextbox::waitIconShows(const sTextbox& state) const {
     return state.getWaitIcon() && textReadMethod() != 1 && !state.getText().empty() &&
            currentParserState() == ParserState::PARSE_FIN && getName() == SysVars::CurTextareaName() &&
            Core::isGameMode() && !hasTweens();
+}
+
+void NTextbox::drawSkin(sTextbox& state) {
+    if (const auto& skin = state.getSkin()) {
+        skin->setColor(withAlpha(skin->getColor(), state.getFace().getFillColor().a));
+        CObjMgr::GetInstance()->DrawSprite(*skin, *this);
+    }
+}
+
+void NTextbox::drawSkinAndLetters(sTextbox& state, bool withLetters) {
+    if (!state.getFont()) {
+        return;
+    }
+    drawSkin(state);
+    if (withLetters) {
+        drawAllLetters(state, -1);
+    }
 }
 
 void NTextbox::drawAllLetters(sTextbox& state, int /*mainLine*/) {

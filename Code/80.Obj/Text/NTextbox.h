@@ -81,6 +81,10 @@ public:
     // Sets the clock a running or pending flow started at (tests drive the elapsed time through it).
     void setFlowStart(Clock::time_point start) { m_flowStart = start; }
 
+    // The backlog shows its window in the box's place while the box itself stays hidden: the skin, then
+    // the state's letters when asked.
+    void drawSkinAndLetters(sTextbox& state, bool withLetters);
+
     // Draws the letters with index 0 up to and including count (all for -1): first the shadow of each
     // at the eight offsets when the state has one, then the letters, in one batch per glyph page and
     // pass. Returns the number of draw calls.
@@ -88,6 +92,7 @@ public:
                            int count);
 
 private:
+    void drawSkin(sTextbox& state);
     void drawAllLetters(sTextbox& state, int mainLine);
     void DrawFlowText(sTextbox& state);
     void drawRubyBoxes(sTextbox& state);

@@ -114,6 +114,8 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"textProgress", withoutResult(CmdHandlers::ExecuteTextProgress));
     bindHandler(L"textSkipMode", withoutResult(CmdHandlers::ExecuteTextSkipMode));
     bindHandler(L"backlogReset", withoutResult(CmdHandlers::ExecuteBacklogReset));
+    bindHandler(L"backlogAddLines", withoutResult(CmdHandlers::ExecuteBacklogAddLines));
+    bindHandler(L"backlogConfig", withoutResult(CmdHandlers::ExecuteBacklogConfig));
     bindHandler(L"\"", [](const CommandCall& call) {
         CmdHandlers::ExecuteLine(call.tokens, call.line, true);
         return CommandResult::None();

@@ -4,6 +4,7 @@
 #include <SFML/Window/Keyboard.hpp>
 #include <SFML/Window/Mouse.hpp>
 
+#include "80.Obj/Text/NBacklog.h"
 #include "80.Obj/Text/NTextbox.h"
 #include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/LogMgr/LogMgr.h"
@@ -79,10 +80,15 @@ bool backlogShown() {
     return sysVars && sysVars->backlogShown.getCurrent();
 }
 
-// ---- parts that are not scene objects yet: the calls stand where the order of reactions needs them ----
+// Scrolls the backlog by one step ("up" or "down"); past the bottom it closes.
+void scrollBacklog(const std::wstring& direction) {
+    auto* entities = Core::Entities();
+    if (auto backlog = entities ? entities->pBacklog : nullptr) {
+        backlog->scroll(direction, true);
+    }
+}
 
-// Scrolls the backlog by one step ("up" or "down").
-void scrollBacklog(const std::wstring& /*direction*/) {}
+// ---- parts that are not scene objects yet: the calls stand where the order of reactions needs them ----
 
 // The hit test over buttons and trackbars; no button or trackbar exists yet, so nothing is handled.
 bool buttonsAndTrackbarsReact(int /*kind*/) {
