@@ -1,6 +1,7 @@
 #pragma once
 // Command handlers: one free function per script command, and the entity registry they find entities
 // through.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,6 +136,15 @@ void ExecuteCheckParserIndex(const TokenList& tokens);
 // player; the error box also offers to end the editor's test play.
 void ExecuteSystemMessage(const TokenList& tokens);
 void ExecuteSystemError(const TokenList& tokens);
+
+// ---- message boxes ----
+// The script side of a question: refused without a message-box script (the question and its action are
+// dropped) and from inside the message-box script itself.
+void ExecuteMessageBox(const std::wstring& text, std::function<void()> callback);
+// `dialog question command...`: asks in a later frame; yes runs the command line on the current parser.
+void ExecuteDialog(const TokenList& tokens);
+// `dialogResult answer`: exactly "yes" is yes.
+void ExecuteDialogResult(const TokenList& tokens);
 
 // ---- text boxes and text lines ----
 void ExecuteTextbox(const TokenList& tokens);

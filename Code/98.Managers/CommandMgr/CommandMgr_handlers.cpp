@@ -116,6 +116,8 @@ void CCommandMgr::bindCommandHandlers() {
     });
     bindHandler(L"SystemMessage", withoutResult(CmdHandlers::ExecuteSystemMessage));
     bindHandler(L"SystemError", withoutResult(CmdHandlers::ExecuteSystemError));
+    bindHandler(L"dialog", withoutResult(CmdHandlers::ExecuteDialog));
+    bindHandler(L"dialogResult", withoutResult(CmdHandlers::ExecuteDialogResult));
     // A script's screen command keeps the window size of the settings.
     bindHandler(L"screen", withoutResult([](const TokenList& tokens) { Core::SetWindowMode(tokens, 0, 0); }));
 }
