@@ -136,6 +136,28 @@ void ExecuteCheckParserIndex(const TokenList& tokens);
 // player; the error box also offers to end the editor's test play.
 void ExecuteSystemMessage(const TokenList& tokens);
 void ExecuteSystemError(const TokenList& tokens);
+// Unused pooled textures and cached streams, each pool listed before and after; not with memory type 1.
+void ReleaseUnusedMemory(const TokenList& tokens);
+// The player only: the game ends and the current parser stops.
+void ExecuteEndGame(const TokenList& tokens);
+void ExecutePreLoad(const TokenList& tokens);
+// Written to the settings file only when it changes.
+void ExecuteVoicePlayType(const TokenList& tokens);
+// `timer name ms [repeat] line`: replaces the timer of that name; an entity's name is refused.
+void ExecuteTimer(const TokenList& tokens);
+void ExecuteTimerEnd(const TokenList& tokens);
+void ExecuteClearRGB(const TokenList& tokens);
+void ExecuteImageDefaultQuality(const TokenList& tokens);
+void ExecuteMouseCursor(const TokenList& tokens);
+// Web addresses, and regular files inside the game folder, opened by the desktop; anything else refused.
+void ExecuteOpen(const TokenList& tokens);
+// ---- save slots ----
+// An existing slot is asked about first; loading runs between frames, since it replaces every parser.
+void ExecuteSave(const TokenList& tokens);
+void ExecuteLoad(const TokenList& tokens);
+void ExecuteSaveDelete(const TokenList& tokens);
+void ExecuteQuickSave(const TokenList& tokens);
+void ExecuteQuickLoad(const TokenList& tokens);
 
 // ---- message boxes ----
 // The script side of a question: refused without a message-box script (the question and its action are
