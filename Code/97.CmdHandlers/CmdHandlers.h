@@ -158,6 +158,9 @@ void ExecuteLoad(const TokenList& tokens);
 void ExecuteSaveDelete(const TokenList& tokens);
 void ExecuteQuickSave(const TokenList& tokens);
 void ExecuteQuickLoad(const TokenList& tokens);
+// The write directory's "Screenshots/ss<yymmdd_HHMMSS>.png" of this second.
+std::wstring screenshotPath();
+void ExecuteScreenshot(const TokenList& tokens);
 
 // ---- message boxes ----
 // The script side of a question: refused without a message-box script (the question and its action are
