@@ -37,7 +37,8 @@ void runActionOnCurrentParser(const std::wstring& actionLine) {
 }
 
 void logAlreadyRunning() {
-    LogMgr::GetInstance()->Print(L"[CmdHandlers::ExecuteMessageBox] MSGBOX SCRIPT ALREADY RUNNING. return. \n");
+    LogMgr::GetInstance()->Print(
+        L"[CmdHandlers::ExecuteMessageBox] MSGBOX SCRIPT ALREADY RUNNING. return. \n");
 }
 
 } // namespace

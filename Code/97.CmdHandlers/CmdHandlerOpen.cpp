@@ -32,8 +32,8 @@ bool hasScheme(const std::wstring& target) {
     }
     for (std::size_t i = 0; i < colon; ++i) {
         const wchar_t c = target[i];
-        const bool allowed = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
-                             c == L'+' || c == L'-' || c == L'.';
+        const bool allowed = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
+                             (c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.';
         if (!allowed) {
             return false;
         }
@@ -61,7 +61,8 @@ std::string gameFilePath(const std::wstring& target) {
         return {};
     }
     std::error_code error;
-    const fs::path game = fs::canonical(NHelper::ws2s(NHelper::baseDirectory().empty() ? L"." : NHelper::baseDirectory()), error);
+    const fs::path game = fs::canonical(
+        NHelper::ws2s(NHelper::baseDirectory().empty() ? L"." : NHelper::baseDirectory()), error);
     if (error) {
         return {};
     }
@@ -104,7 +105,8 @@ void ExecuteOpen(const TokenList& tokens) {
         return;
     }
     if (!platform::openWithDesktop(opened)) {
-        LogMgr::GetInstance()->Print(L"WARNING. [ExecuteOpen] xdg-open could not be started for: %s \n", target);
+        LogMgr::GetInstance()->Print(L"WARNING. [ExecuteOpen] xdg-open could not be started for: %s \n",
+                                     target);
     }
 }
 

@@ -38,8 +38,9 @@ bool readThumbnailSize(const std::wstring& widthToken, const std::wstring& heigh
     }
     const int largest = static_cast<int>(sf::Texture::getMaximumSize());
     if (size.width <= 0 || size.height <= 0 || size.width > largest || size.height > largest) {
-        LogMgr::GetInstance()->Print(L"WARNING. [save] thumbnail size %i x %i refused: 1 to %i pixels a side \n",
-                                     size.width, size.height, largest);
+        LogMgr::GetInstance()->Print(
+            L"WARNING. [save] thumbnail size %i x %i refused: 1 to %i pixels a side \n", size.width,
+            size.height, largest);
         return false;
     }
     return true;
@@ -67,6 +68,18 @@ void deleteSlotFiles(int slot) {
     saveSlotChanged(slot);
 }
 
+// A missing slot is ignored without a word: a script may offer every slot of a page.
+void askAboutExistingSlot(const TokenList& tokens, const wchar_t* questionKey, void (*action)(int)) {
+    if (!Core::isGameMode() || tokens.size() < 2) {
+        return;
+    }
+    const int slot = getSaveSlotIndex(tokens[1]);
+    if (slot < 0 || !saveSlotExists(slot)) {
+        return;
+    }
+    CMsgBoxMgr::GetInstance()->ExecuteMessageBox(question(questionKey), [slot, action] { action(slot); });
+}
+
 } // namespace
 
 void ExecuteSave(const TokenList& tokens) {
@@ -82,29 +95,18 @@ void ExecuteSave(const TokenList& tokens) {
         saveInto(slot, size);
         return;
     }
-    CMsgBoxMgr::GetInstance()->ExecuteMessageBox(question(MSG_SAVE_OVERWRITE), [slot, size] { saveInto(slot, size); });
+    CMsgBoxMgr::GetInstance()->ExecuteMessageBox(question(MSG_SAVE_OVERWRITE),
+                                                 [slot, size] { saveInto(slot, size); });
 }
 
 void ExecuteLoad(const TokenList& tokens) {
-    if (!Core::isGameMode() || tokens.size() < 2 || !NHelper::areNumbers(tokens[1])) {
-        return;
+    if (tokens.size() >= 2 && NHelper::areNumbers(tokens[1])) {
+        askAboutExistingSlot(tokens, MSG_LOAD_CONFIRM, loadLater);
     }
-    const int slot = getSaveSlotIndex(tokens[1]);
-    if (slot < 0 || !saveSlotExists(slot)) {
-        return;
-    }
-    CMsgBoxMgr::GetInstance()->ExecuteMessageBox(question(MSG_LOAD_CONFIRM), [slot] { loadLater(slot); });
 }
 
 void ExecuteSaveDelete(const TokenList& tokens) {
-    if (!Core::isGameMode() || tokens.size() < 2) {
-        return;
-    }
-    const int slot = getSaveSlotIndex(tokens[1]);
-    if (slot < 0 || !saveSlotExists(slot)) {
-        return;
-    }
-    CMsgBoxMgr::GetInstance()->ExecuteMessageBox(question(MSG_SAVE_DELETE), [slot] { deleteSlotFiles(slot); });
+    askAboutExistingSlot(tokens, MSG_SAVE_DELETE, deleteSlotFiles);
 }
 
 void ExecuteQuickSave(const TokenList& tokens) {

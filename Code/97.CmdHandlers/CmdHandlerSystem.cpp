@@ -14,8 +14,8 @@
 #include "NovelState.h"
 #include "Resources/NStream.h"
 #include "Resources/ResourcePool.h"
-#include "Resources/Texture.h"
 #include "Resources/StreamLoadMgr.h"
+#include "Resources/Texture.h"
 
 namespace kst::CmdHandlers {
 
@@ -38,7 +38,8 @@ bool systemBoxWanted(const TokenList& tokens) {
 constexpr int kKeepMemory = 1;
 
 bool readNumberToken(const TokenList& tokens, std::size_t index, int& value) {
-    return tokens.size() > index && NHelper::areNumbers(tokens[index]) && NHelper::parseInt(tokens[index], value);
+    return tokens.size() > index && NHelper::areNumbers(tokens[index]) &&
+           NHelper::parseInt(tokens[index], value);
 }
 
 std::wstring joinFrom(const TokenList& tokens, std::size_t first) {
@@ -123,14 +124,16 @@ void ExecuteEndGame(const TokenList& /*tokens*/) {
 
 void ExecutePreLoad(const TokenList& tokens) {
     if (Core::CoreVars()->isApplication && tokens.size() >= 2) {
-        CStreamLoadMgr::GetInstance()->preload(NHelper::normalizeSlashes(NHelper::baseDirectory() + tokens[1]));
+        CStreamLoadMgr::GetInstance()->preload(
+            NHelper::normalizeSlashes(NHelper::baseDirectory() + tokens[1]));
     }
 }
 
 void ExecuteVoicePlayType(const TokenList& tokens) {
     int type = 0;
     auto* sysVars = Core::SysVars();
-    if (!Core::isGameMode() || !sysVars || !readNumberToken(tokens, 1, type) || type == sysVars->voicePlayType) {
+    if (!Core::isGameMode() || !sysVars || !readNumberToken(tokens, 1, type) ||
+        type == sysVars->voicePlayType) {
         return;
     }
     sysVars->voicePlayType = type;

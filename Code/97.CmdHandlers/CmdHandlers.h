@@ -161,6 +161,8 @@ void ExecuteQuickLoad(const TokenList& tokens);
 // The write directory's "Screenshots/ss<yymmdd_HHMMSS>.png" of this second.
 std::wstring screenshotPath();
 void ExecuteScreenshot(const TokenList& tokens);
+// `createDummyCG image font W H title [heading [lines...]]`: a placeholder figure as "Images/<image>.png".
+void ExecuteCreateDummyCG(const TokenList& tokens);
 
 // ---- message boxes ----
 // The script side of a question: refused without a message-box script (the question and its action are

@@ -87,8 +87,8 @@ int getSaveSlotIndex(const std::wstring& token) {
         return slot;
     }
     // Saturated so that absurd page values give an absurd slot, never an overflow.
-    const std::int64_t index =
-        static_cast<std::int64_t>(slot) + static_cast<std::int64_t>(literalNumber(*page)) * literalNumber(*perPage);
+    const std::int64_t index = static_cast<std::int64_t>(slot) +
+                               static_cast<std::int64_t>(literalNumber(*page)) * literalNumber(*perPage);
     return static_cast<int>(
         std::clamp<std::int64_t>(index, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }

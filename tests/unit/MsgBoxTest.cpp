@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "97.CmdHandlers/CmdHandlers.h"
-#include "98.Managers/MsgBoxMgr/MsgBoxMgr.h"
 #include "NWindow.h"
-#include "ScriptTestSupport.h"
-#include "unit/GameFolder.h"
+#include "unit/MsgBoxScriptFixture.h"
 
 using namespace kst;
 
@@ -29,43 +26,18 @@ const char kCommandFile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 // A box that shows the question (`bg` records it), waits for the answer, then marks that it read on.
 const wchar_t kWaitingBox[] = L"bg box.png 1\nwait box\nbg box-done.png 1\n";
 
-class MsgBoxTest : public test::ScriptTest {
+class MsgBoxTest : public test::MsgBoxScriptTest {
 protected:
-    void SetUp() override {
-        game.looseFile("Config/settings.xml", kSettings);
-        game.looseFile("Config/commands.xml", kCommandFile);
-        ScriptTest::SetUp();
-        CCommandMgr::CloseInstance();
-        onCommand(L"bg", [](const CommandCall&) { return CommandResult::None(); });
-        gameMode();
-        CMsgBoxMgr::CloseInstance();
-    }
-    void TearDown() override {
-        CMsgBoxMgr::CloseInstance();
-        ScriptTest::TearDown();
-        CCommandMgr::CloseInstance();
-    }
+    MsgBoxTest() : MsgBoxScriptTest(kSettings, kCommandFile) {}
 
-    void boxScript(const std::wstring& text) {
-        game.looseFile("Scripts/msgbox.txt", NHelper::ws2s(text));
-        sysVars().msgboxScript = L"msgbox.txt";
-    }
     static ParserMgr& stack() { return *ParserMgr::GetInstance(); }
-    static void frame() {
-        stack().AutoContScript_ifNeeded();
-        Core::RunLineFunctions();
-    }
-    std::wstring question() { return sysVars().variables.getCurrent()[L"qv_msg_str"].literal; }
     static CMsgBoxMgr& boxes() { return *CMsgBoxMgr::GetInstance(); }
-    static void answer(const wchar_t* word) { CmdHandlers::ExecuteDialogResult({L"dialogResult", word}); }
     // A main script that asks, then goes on after the question.
     void askFromMain(const std::wstring& dialogLine) {
         mainParser(dialogLine + L"\nbg main-after.png 1\n")->ReadScript(-1);
         frame(); // the question is asked from the line-function step, outside the read
     }
     std::vector<std::wstring> markers() const { return callSummary(); }
-
-    test::GameFolder game;
 };
 
 TEST_F(MsgBoxTest, WithoutAScriptSystemQuestionsAreYesAndDialogsAreDropped) {
@@ -77,7 +49,8 @@ TEST_F(MsgBoxTest, WithoutAScriptSystemQuestionsAreYesAndDialogsAreDropped) {
     EXPECT_EQ(markers(), std::vector<std::wstring>{L"bg: bg main-after.png 1"});
     EXPECT_FALSE(boxes().isBusy());
     auto text = game.closeLog();
-    EXPECT_EQ(test::occurrences(text, "[CmdHandlers::ExecuteMessageBox] MSGBOX DOES NOT EXIST. CONTINUE. \n"), 2u);
+    EXPECT_EQ(test::occurrences(text, "[CmdHandlers::ExecuteMessageBox] MSGBOX DOES NOT EXIST. CONTINUE. \n"),
+              2u);
 }
 
 struct AnswerCase {
@@ -108,7 +81,8 @@ TEST_P(MsgBoxAnswerTest, TheAnswerRunsOrDropsTheActionAndTheBoxReadsOn) {
     expected.push_back(L"bg: bg box-done.png 1");
     EXPECT_EQ(markers(), expected);
     EXPECT_EQ(stack().getParserCount(), 1);
-    EXPECT_NE(game.closeLog().find("WAIT_MSGBOXSEL COMPLETE: RELEASING WAIT_MSGBOXSEL \n"), std::string::npos);
+    EXPECT_NE(game.closeLog().find("WAIT_MSGBOXSEL COMPLETE: RELEASING WAIT_MSGBOXSEL \n"),
+              std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, MsgBoxAnswerTest,
@@ -171,8 +145,9 @@ TEST_F(MsgBoxTest, ADialogFromInsideTheBoxIsRefused) {
     frame();
     EXPECT_EQ(question(), L"\"Outer?\"");
     EXPECT_EQ(markers(), std::vector<std::wstring>{});
-    EXPECT_NE(game.closeLog().find("[CmdHandlers::ExecuteMessageBox] MSGBOX SCRIPT ALREADY RUNNING. return. \n"),
-              std::string::npos);
+    EXPECT_NE(
+        game.closeLog().find("[CmdHandlers::ExecuteMessageBox] MSGBOX SCRIPT ALREADY RUNNING. return. \n"),
+        std::string::npos);
 }
 
 TEST_F(MsgBoxTest, TheCloseButtonAsksThroughTheScript) {

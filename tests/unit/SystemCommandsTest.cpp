@@ -12,11 +12,8 @@
 #include <vector>
 
 #include "80.Obj/Entity/NEntity.h"
-#include "97.CmdHandlers/CmdHandlers.h"
 #include "97.CmdHandlers/SaveSlots.h"
-#include "98.Managers/MsgBoxMgr/MsgBoxMgr.h"
-#include "ScriptTestSupport.h"
-#include "unit/GameFolder.h"
+#include "unit/MsgBoxScriptFixture.h"
 
 using namespace kst;
 
@@ -38,22 +35,13 @@ const char kCommandFile[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 </DisplayStrings></ScriptStrings>
 )";
 
-class SystemCommandsTest : public test::ScriptTest {
+class SystemCommandsTest : public test::MsgBoxScriptTest {
 protected:
+    SystemCommandsTest() : MsgBoxScriptTest(kSettings, kCommandFile) {}
+
     void SetUp() override {
-        game.looseFile("Config/settings.xml", kSettings);
-        game.looseFile("Config/commands.xml", kCommandFile);
-        ScriptTest::SetUp();
-        CCommandMgr::CloseInstance();
-        onCommand(L"bg", [](const CommandCall&) { return CommandResult::None(); });
-        gameMode();
-        CMsgBoxMgr::CloseInstance();
+        MsgBoxScriptTest::SetUp();
         sysVars().writeDirectory = game.base();
-    }
-    void TearDown() override {
-        CMsgBoxMgr::CloseInstance();
-        ScriptTest::TearDown();
-        CCommandMgr::CloseInstance();
     }
 
     static void run(const std::wstring& line) {
@@ -63,27 +51,17 @@ protected:
         }
         Services::TriggerParseExec(line);
     }
-    static void frame() {
-        ParserMgr::GetInstance()->AutoContScript_ifNeeded();
-        Core::RunLineFunctions();
-    }
     void slotFiles(int slot) const {
         game.looseFile("SaveData/saveslot" + std::to_string(slot) + ".png", "png");
         game.looseFile("SaveData/saveslot" + std::to_string(slot) + ".xml", "<Info/>");
         CmdHandlers::saveSlotChanged(slot);
     }
     bool slotFileExists(int slot, const char* extension) const {
-        return std::filesystem::exists(game.root() / ("SaveData/saveslot" + std::to_string(slot) + extension));
+        return std::filesystem::exists(game.root() /
+                                       ("SaveData/saveslot" + std::to_string(slot) + extension));
     }
     // A box that shows "qv_msg_str" through `bg`, and waits.
-    void answeringBox() {
-        game.looseFile("Scripts/msgbox.txt", "bg box.png 1\nwait box\nbg box-done.png 1\n");
-        sysVars().msgboxScript = L"msgbox.txt";
-    }
-    std::wstring question() { return sysVars().variables.getCurrent()[L"qv_msg_str"].literal; }
-    static void answer(const wchar_t* word) { CmdHandlers::ExecuteDialogResult({L"dialogResult", word}); }
-
-    test::GameFolder game;
+    void answeringBox() { boxScript(L"bg box.png 1\nwait box\nbg box-done.png 1\n"); }
 };
 
 // ---- timers --------------------------------------------------------------------------------------------
@@ -111,7 +89,8 @@ TEST_F(SystemCommandsTest, ATimerWithAnEntitysNameIsRefused) {
     game.openLog();
     run(L"timer hero 100 bg a.png 1");
     EXPECT_TRUE(sysVars().scriptTimers.empty());
-    EXPECT_NE(game.closeLog().find("ERROR. (ExecuteTimer) name:'hero' is being used by a "), std::string::npos);
+    EXPECT_NE(game.closeLog().find("ERROR. (ExecuteTimer) name:'hero' is being used by a "),
+              std::string::npos);
 }
 
 // ---- engine settings -----------------------------------------------------------------------------------
@@ -177,14 +156,16 @@ protected:
         std::filesystem::create_directories(bin);
         m_record = game.root().parent_path() / "opened.txt";
         const auto tool = bin / "xdg-open";
-        std::ofstream(tool) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << m_record.string() << "'\n";
+        std::ofstream(tool) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << m_record.string()
+                            << "'\n";
         std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
         const std::string path = bin.string() + ":" + std::getenv("PATH");
         setenv("PATH", path.c_str(), 1);
         game.looseFile("Docs/manual.txt", "manual");
         std::filesystem::create_directories(game.root() / "Docs/folder");
         game.looseFile("../outside.txt", "outside");
-        std::filesystem::create_symlink(game.root().parent_path() / "outside.txt", game.root() / "Docs/link.txt");
+        std::filesystem::create_symlink(game.root().parent_path() / "outside.txt",
+                                        game.root() / "Docs/link.txt");
     }
     // Every recorded call once the expected number has arrived (each start is detached).
     std::multiset<std::string> opened(std::size_t expected) const {
@@ -218,8 +199,16 @@ TEST_F(OpenTest, AddressesAndGameFilesOpenAndEverythingElseIsRefused) {
         {L"Docs/folder/../manual.txt", "1|" + manual},
     };
     const std::vector<std::wstring> refused = {
-        L"-help", L"https://a\x01b", L"file:///etc/passwd", L"javascript:alert(1)", L"/etc/passwd",
-        L"../outside.txt", L"Docs/../../outside.txt", L"Docs/link.txt", L"Docs/missing.txt", L"Docs/folder",
+        L"-help",
+        L"https://a\x01b",
+        L"file:///etc/passwd",
+        L"javascript:alert(1)",
+        L"/etc/passwd",
+        L"../outside.txt",
+        L"Docs/../../outside.txt",
+        L"Docs/link.txt",
+        L"Docs/missing.txt",
+        L"Docs/folder",
     };
     for (const auto& target : refused) {
         run(L"open " + target);
@@ -253,11 +242,15 @@ TEST_F(SystemCommandsTest, SlotNumbersCountOnTheCurrentPage) {
     const std::vector<SlotCase> cases = {
         {"no pages", {}, L"3", 3},
         {"page 2 of 6 slots",
-         {{L"qv_slotPageCur", number(L"2")}, {L"qv_slotPageMax", number(L"5")}, {L"qv_slotsPerPage", number(L"6")}},
-         L"3", 15},
+         {{L"qv_slotPageCur", number(L"2")},
+          {L"qv_slotPageMax", number(L"5")},
+          {L"qv_slotsPerPage", number(L"6")}},
+         L"3",
+         15},
         {"slots per page as a string",
          {{L"qv_slotPageCur", number(L"2")}, {L"qv_slotPageMax", number(L"5")}, {L"qv_slotsPerPage", text}},
-         L"3", 3},
+         L"3",
+         3},
         {"no page count", {{L"qv_slotPageCur", number(L"2")}, {L"qv_slotsPerPage", number(L"6")}}, L"3", 3},
         {"not a number", {}, L"three", -1},
     };
@@ -291,9 +284,10 @@ TEST_F(SystemCommandsTest, SaveIntoAFreeSlotSavesAtOnceAndAQuickSaveNeverAsks) {
     run(L"quickSave 80 60");
     EXPECT_EQ(ParserMgr::GetInstance()->getParserCount(), 1); // no box was opened
     const auto text = game.closeLog();
-    EXPECT_NE(text.find("WARNING. [GameStateMgr::saveSaveData] not built yet. stem:SaveData/saveslot3 width:160 "
-                        "height:120 \n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("WARNING. [GameStateMgr::saveSaveData] not built yet. stem:SaveData/saveslot3 width:160 "
+                  "height:120 \n"),
+        std::string::npos);
     EXPECT_NE(text.find("[Execute] TRIGGER_QUICKSAVE \n"), std::string::npos);
     EXPECT_NE(text.find("stem:SaveData/saveslot0 width:80 height:60 \n"), std::string::npos);
 }

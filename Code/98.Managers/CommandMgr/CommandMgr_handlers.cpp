@@ -134,6 +134,7 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"quickSave", withoutResult(CmdHandlers::ExecuteQuickSave));
     bindHandler(L"quickLoad", withoutResult(CmdHandlers::ExecuteQuickLoad));
     bindHandler(L"screenshot", withoutResult(CmdHandlers::ExecuteScreenshot));
+    bindHandler(L"createDummyCG", withoutResult(CmdHandlers::ExecuteCreateDummyCG));
     // A script's screen command keeps the window size of the settings.
     bindHandler(L"screen", withoutResult([](const TokenList& tokens) { Core::SetWindowMode(tokens, 0, 0); }));
 }

@@ -107,7 +107,8 @@ void CMsgBoxMgr::SelectionComplete(std::uint8_t answer) {
     if (answer == ANSWER_YES && open && onYes) {
         onYes();
     }
-    if (waiting && !waiting->isRemovedFromStack() && waiting->getParserState() == ParserState::WAIT_MSGBOXSEL) {
+    if (waiting && !waiting->isRemovedFromStack() &&
+        waiting->getParserState() == ParserState::WAIT_MSGBOXSEL) {
         LogMgr::GetInstance()->Print(L"WAIT_MSGBOXSEL COMPLETE: RELEASING WAIT_MSGBOXSEL \n");
         waiting->setParserState(ParserState::PARSE_CONT);
     }
