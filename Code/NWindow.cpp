@@ -89,7 +89,7 @@ void NWindow::ProcessWindowRequests() {
             return;
         }
         auto question = CCommandMgr::GetInstance()->getDisplayString(kEndGameMessageKey);
-        CMsgBoxMgr::GetInstance()->AskQuestion(question, [] { Core::CoreVars()->gameOver = true; });
+        CMsgBoxMgr::GetInstance()->ExecuteMessageBox(question, [] { Core::CoreVars()->gameOver = true; });
     }
 }
 

@@ -8,6 +8,7 @@
 #include "80.Obj/Entity/NEntity.h"
 #include "80.Obj/Text/NTextbox.h"
 #include "97.CmdHandlers/CmdHandlers.h"
+#include "97.CmdHandlers/SaveSlots.h"
 #include "98.Managers/CommandMgr/CommandMgr.h"
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
@@ -70,31 +71,7 @@ bool readNumber(const std::wstring& literal, int& value) {
     return NHelper::areNumbers(literal) && NHelper::parseInt(literal, value);
 }
 
-int variableNumber(const VarRecord* record) {
-    int value = 0;
-    NHelper::parseInt(record->literal, value);
-    return value;
-}
-
 // ---- save-slot information ----
-
-// A slot number on the current page when the game pages its slots, else the number itself.
-int saveSlotIndex(const std::wstring& token) {
-    int slot = 0;
-    if (!readNumber(token, slot)) {
-        return -1;
-    }
-    const VarRecord* page = findVariable(QV_SLOT_PAGE_CUR);
-    const VarRecord* pages = findVariable(QV_SLOT_PAGE_MAX);
-    const VarRecord* perPage = findVariable(QV_SLOTS_PER_PAGE);
-    if (!isNumberVariable(page) || !isNumberVariable(pages) || !isNumberVariable(perPage)) {
-        return slot;
-    }
-    const std::int64_t index = static_cast<std::int64_t>(slot) +
-                               static_cast<std::int64_t>(variableNumber(page)) * variableNumber(perPage);
-    return static_cast<int>(
-        std::clamp<std::int64_t>(index, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
 
 std::wstring saveSlotInformation(const std::wstring& name) {
     if (!isNumberVariable(findVariable(QV_SLOTS_PER_PAGE))) {
@@ -105,13 +82,13 @@ std::wstring saveSlotInformation(const std::wstring& name) {
     if (!NHelper::areNumbers(slotText)) {
         return kUndefined;
     }
-    const int slot = saveSlotIndex(slotText);
+    const int slot = getSaveSlotIndex(slotText);
     if (slot < 0) {
         ReportFailedCheck("actual_slot_num >= 0", "CmdHandlerVar", __LINE__, "getVariableValue");
     }
     pugi::xml_document document;
     const std::wstring path =
-        Core::SysVars()->writeDirectory + FOLDER_SAVEDATA + L"saveslot" + std::to_wstring(slot) + L".xml";
+        Core::SysVars()->writeDirectory + saveSlotStem(slot) + L".xml";
     if (!NHelper::loadXmlFile(document, path, true)) {
         return L"";
     }

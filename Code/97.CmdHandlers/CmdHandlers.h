@@ -1,6 +1,7 @@
 #pragma once
 // Command handlers: one free function per script command, and the entity registry they find entities
 // through.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +152,42 @@ void ExecuteCheckParserIndex(const TokenList& tokens);
 // player; the error box also offers to end the editor's test play.
 void ExecuteSystemMessage(const TokenList& tokens);
 void ExecuteSystemError(const TokenList& tokens);
+// Unused pooled textures and cached streams, each pool listed before and after; not with memory type 1.
+void ReleaseUnusedMemory(const TokenList& tokens);
+// The player only: the game ends and the current parser stops.
+void ExecuteEndGame(const TokenList& tokens);
+void ExecutePreLoad(const TokenList& tokens);
+// Written to the settings file only when it changes.
+void ExecuteVoicePlayType(const TokenList& tokens);
+// `timer name ms [repeat] line`: replaces the timer of that name; an entity's name is refused.
+void ExecuteTimer(const TokenList& tokens);
+void ExecuteTimerEnd(const TokenList& tokens);
+void ExecuteClearRGB(const TokenList& tokens);
+void ExecuteImageDefaultQuality(const TokenList& tokens);
+void ExecuteMouseCursor(const TokenList& tokens);
+// Web addresses, and regular files inside the game folder, opened by the desktop; anything else refused.
+void ExecuteOpen(const TokenList& tokens);
+// ---- save slots ----
+// An existing slot is asked about first; loading runs between frames, since it replaces every parser.
+void ExecuteSave(const TokenList& tokens);
+void ExecuteLoad(const TokenList& tokens);
+void ExecuteSaveDelete(const TokenList& tokens);
+void ExecuteQuickSave(const TokenList& tokens);
+void ExecuteQuickLoad(const TokenList& tokens);
+// The write directory's "Screenshots/ss<yymmdd_HHMMSS>.png" of this second.
+std::wstring screenshotPath();
+void ExecuteScreenshot(const TokenList& tokens);
+// `createDummyCG image font W H title [heading [lines...]]`: a placeholder figure as "Images/<image>.png".
+void ExecuteCreateDummyCG(const TokenList& tokens);
+
+// ---- message boxes ----
+// The script side of a question: refused without a message-box script (the question and its action are
+// dropped) and from inside the message-box script itself.
+void ExecuteMessageBox(const std::wstring& text, std::function<void()> callback);
+// `dialog question command...`: asks in a later frame; yes runs the command line on the current parser.
+void ExecuteDialog(const TokenList& tokens);
+// `dialogResult answer`: exactly "yes" is yes.
+void ExecuteDialogResult(const TokenList& tokens);
 
 // ---- text boxes and text lines ----
 void ExecuteTextbox(const TokenList& tokens);

@@ -114,7 +114,7 @@ TEST_F(FrameLoopTest, ClosingInTheEditorDoesNothing) {
 TEST_F(FrameLoopTest, ClosingWithMessageBoxScriptAsksFirst) {
     auto folder = testing::TempDir() + "kestrin_frameloop_msgbox/";
     std::filesystem::create_directories(folder + "Scripts");
-    std::ofstream(folder + "Scripts/msgbox.txt") << "dialog\n";
+    std::ofstream(folder + "Scripts/msgbox.txt") << "wait 100000\nwait 1\n";
     NHelper::setBaseDirectory(NHelper::s2ws(folder));
     startGame(true, true);
     Core::SysVars()->msgboxScript = L"msgbox.txt";
@@ -123,7 +123,7 @@ TEST_F(FrameLoopTest, ClosingWithMessageBoxScriptAsksFirst) {
     Core::UpdateEngine(true, false);
     EXPECT_FALSE(Core::CoreVars()->gameOver);
     EXPECT_TRUE(CMsgBoxMgr::GetInstance()->isBusy());
-    CMsgBoxMgr::GetInstance()->dialogResult(true);
+    CMsgBoxMgr::GetInstance()->SelectionComplete(CMsgBoxMgr::ANSWER_YES);
     EXPECT_TRUE(Core::CoreVars()->gameOver);
 }
 

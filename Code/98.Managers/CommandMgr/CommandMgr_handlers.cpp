@@ -130,6 +130,25 @@ void CCommandMgr::bindCommandHandlers() {
     });
     bindHandler(L"SystemMessage", withoutResult(CmdHandlers::ExecuteSystemMessage));
     bindHandler(L"SystemError", withoutResult(CmdHandlers::ExecuteSystemError));
+    bindHandler(L"dialog", withoutResult(CmdHandlers::ExecuteDialog));
+    bindHandler(L"dialogResult", withoutResult(CmdHandlers::ExecuteDialogResult));
+    bindHandler(L"releaseUnusedMemory", withoutResult(CmdHandlers::ReleaseUnusedMemory));
+    bindHandler(L"endGame", withoutResult(CmdHandlers::ExecuteEndGame));
+    bindHandler(L"preLoad", withoutResult(CmdHandlers::ExecutePreLoad));
+    bindHandler(L"voicePlayType", withoutResult(CmdHandlers::ExecuteVoicePlayType));
+    bindHandler(L"open", withoutResult(CmdHandlers::ExecuteOpen));
+    bindHandler(L"timer", withoutResult(CmdHandlers::ExecuteTimer));
+    bindHandler(L"timerEnd", withoutResult(CmdHandlers::ExecuteTimerEnd));
+    bindHandler(L"clearRGB", withoutResult(CmdHandlers::ExecuteClearRGB));
+    bindHandler(L"imageDefaultQuality", withoutResult(CmdHandlers::ExecuteImageDefaultQuality));
+    bindHandler(L"mouseCursor", withoutResult(CmdHandlers::ExecuteMouseCursor));
+    bindHandler(L"save", withoutResult(CmdHandlers::ExecuteSave));
+    bindHandler(L"load", withoutResult(CmdHandlers::ExecuteLoad));
+    bindHandler(L"savedelete", withoutResult(CmdHandlers::ExecuteSaveDelete));
+    bindHandler(L"quickSave", withoutResult(CmdHandlers::ExecuteQuickSave));
+    bindHandler(L"quickLoad", withoutResult(CmdHandlers::ExecuteQuickLoad));
+    bindHandler(L"screenshot", withoutResult(CmdHandlers::ExecuteScreenshot));
+    bindHandler(L"createDummyCG", withoutResult(CmdHandlers::ExecuteCreateDummyCG));
     // A script's screen command keeps the window size of the settings.
     bindHandler(L"screen", withoutResult([](const TokenList& tokens) { Core::SetWindowMode(tokens, 0, 0); }));
 }

@@ -27,6 +27,10 @@ public:
     std::shared_ptr<Parser> CurParser() const;
     std::shared_ptr<Parser> MainParser() const;
     int getParserCount() const { return static_cast<int>(m_parserDeque.size()); }
+    // The parser at that depth, 0 being the main parser; empty outside the stack.
+    std::shared_ptr<Parser> parserAt(int index) const {
+        return index >= 0 && index < getParserCount() ? m_parserDeque[static_cast<std::size_t>(index)] : nullptr;
+    }
     // The main parser's read line; 0 without one.
     int MainParserLineNo() const;
 

@@ -1,0 +1,87 @@
+// Pictures the commands write: `screenshot` against a real window (the file's name and folder, and the
+// drawn frame in it) and `createDummyCG`'s placeholder figure.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "unit/PictureSceneFixture.h"
+
+using namespace kst;
+using namespace kst::test;
+
+namespace {
+
+class ScreenshotTest : public PictureSceneTest {};
+
+TEST_F(ScreenshotTest, TheFrameIsWrittenIntoAScreenshotsFolderThatIsCreated) {
+    Core::SysVars()->writeDirectory = base() + L"user/";
+    run(lines({L"clearRGB 10 200 30", L"cg hero hero.png 100 80 3"}));
+    const std::wstring before = CmdHandlers::screenshotPath();
+    CmdHandlers::ExecuteScreenshot({L"screenshot"});
+    const std::wstring after = CmdHandlers::screenshotPath();
+
+    sf::Image image;
+    const bool read = image.loadFromFile(NHelper::ws2s(before)) || image.loadFromFile(NHelper::ws2s(after));
+    ASSERT_TRUE(read);
+    EXPECT_NE(NHelper::ws2s(before).find("user/Screenshots/ss"), std::string::npos);
+    ASSERT_EQ(image.getSize(), sf::Vector2u(kWidth, kHeight));
+    expectPixels(image, {
+                            {"the clear colour", 0, 0, sf::Color(10, 200, 30)},
+                            {"the character", 110, 90, kHero},
+                        });
+    // Only the finished file is left behind.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(path("user/Screenshots"))) {
+        EXPECT_EQ(entry.path().extension(), ".png");
+        EXPECT_EQ(entry.path().string().find("partial"), std::string::npos);
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(ScreenshotTest, ADummyCGDrawsHeadBodyAndTitleOnATransparentPicture) {
+    std::filesystem::create_directories(path("Fonts"));
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", path("Fonts/sans.ttf"));
+    CmdHandlers::ExecuteCreateDummyCG(
+        {L"createDummyCG", L"dummy", L"sans.ttf", L"400", L"600", L"HERO", L"Heading", L"line one"});
+    sf::Image image;
+    ASSERT_TRUE(image.loadFromFile(path("Images/dummy.png").string()));
+    ASSERT_EQ(image.getSize(), sf::Vector2u(400, 600));
+    const sf::Color figure(150, 50, 250);
+    expectPixels(image, {
+                            {"the head's centre", 200, 100, figure},
+                            {"the body", 110, 590, figure},
+                            {"top-left corner", 0, 0, sf::Color::Transparent},
+                            {"bottom-left corner", 0, 599, sf::Color::Transparent},
+                            {"right of the body", 350, 400, sf::Color::Transparent},
+                        });
+    auto whiteIn = [&](unsigned top, unsigned bottom) {
+        for (unsigned y = top; y < bottom; ++y) {
+            for (unsigned x = 100; x < 300; ++x) {
+                if (image.getPixel(x, y) == sf::Color::White) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(whiteIn(220, 250)) << "the title below the head";
+    EXPECT_TRUE(whiteIn(270, 300)) << "the first extra line";
+    EXPECT_FALSE(whiteIn(340, 600)) << "nothing past the lines";
+}
+
+TEST_F(ScreenshotTest, ADummyCGWithABadNameOrSizeIsRefused) {
+    for (const TokenList& tokens : std::vector<TokenList>{
+             {L"createDummyCG", L"../escape", L"sans.ttf", L"400", L"600", L"T"},
+             {L"createDummyCG", L"/abs", L"sans.ttf", L"400", L"600", L"T"},
+             {L"createDummyCG", L"flat", L"sans.ttf", L"0", L"600", L"T"},
+             {L"createDummyCG", L"huge", L"sans.ttf", L"400", L"99999999", L"T"},
+         }) {
+        CmdHandlers::ExecuteCreateDummyCG(tokens);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("Images/flat.png")));
+    EXPECT_FALSE(std::filesystem::exists(path("Images/huge.png")));
+    EXPECT_FALSE(std::filesystem::exists(path("escape.png")));
+}
+
+} // namespace
