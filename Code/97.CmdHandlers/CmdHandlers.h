@@ -64,6 +64,8 @@ int ExecuteZoom(const TokenList& tokens, bool sync);
 int ExecuteAlpha(const TokenList& tokens, bool sync);
 int ExecuteRgb(const TokenList& tokens, bool sync);
 int ExecuteFadein(const TokenList& tokens, bool sync);
+// `hsl targets h s l [duration]`: through the colour wheel; the alpha stays as it is.
+int ExecuteHSL(const TokenList& tokens, bool sync);
 int ExecuteFadeout(const TokenList& tokens, bool sync);
 // `loop type [xCount] command...`: the command's tweens repeat (1 restart, 2 back and forth).
 void ExecuteLoop(const TokenList& tokens);
@@ -98,6 +100,25 @@ void ExecuteCg(const TokenList& tokens);
 // Whether any of these entities is a sound that is playing now.
 bool isAnySoundPlaying(const std::vector<std::shared_ptr<NEntity>>& entities);
 void ExecuteCameraReset(const TokenList& tokens);
+
+// ---- composing the scene ----
+// `parentChild parent children...`: the children's pictures follow the parent and die with it.
+void ExecuteParentChild(const TokenList& tokens);
+// `animation name mode [xCount] frame ms ...`: a definition that image lines may name; its frames start
+// loading in the background. Bad tokens are ignored silently.
+void ExecuteAnimation(const TokenList& tokens);
+// A named mode (BlendAdd ...) or factors and equations; unknown factors are Zero, equations Add.
+void ExecuteBlendMode(const TokenList& tokens);
+// Mirrors the pictures up-down or left-right; the same line twice restores them.
+void ExecuteInverse(const TokenList& tokens);
+// `shaderEffect targets shader [ms] [variables...]`; "none" switches the effect off.
+int ExecuteShaderEffect(const TokenList& tokens, bool sync);
+// `image targets picture [ms [mask]]`: at once, or through a cross-fade (along a mask) of that length.
+// -1 when the picture cannot be loaded.
+int ExecuteImage(const TokenList& tokens, bool sync);
+// `screenIn`/`screenOut [ms [mask]]`: fades every entity; with a mask the scene is shown or hidden
+// along the mask's grey levels while the main script stands still.
+int ExecuteScreenInOut(const TokenList& tokens, bool sync, bool fadeIn);
 
 // ---- the reading itself: continuing, waits, sub-scripts, bindings, macros ----
 // True when it finished a typing text, met a wait that prevents continuing, or queued the reading.
