@@ -1,4 +1,5 @@
 // Commands that change how pictures are composed: parents, frame animations, blend modes and mirroring.
+#include <functional>
 #include <memory>
 
 #include <SFML/Graphics/Image.hpp>
@@ -18,26 +19,6 @@
 namespace kst::CmdHandlers {
 
 namespace {
-
-// The picture states of the line for every live target that has a picture (sprites, buttons,
-// trackbars); text boxes, sounds, movies, particles and the camera are passed by.
-template <class Change> void changePictureStates(const std::vector<std::shared_ptr<NEntity>>& targets,
-                                                 Change&& change) {
-    const int line = Core::getMainParserLine();
-    for (const auto& entity : targets) {
-        if (!entity || entity->isDeadOrRemoving() || !entity->getCurActiveEntity()) {
-            continue;
-        }
-        sSprite* state = entity->pushGetNewActiveEntity(line);
-        if (!state) {
-            continue;
-        }
-        if (!change(*state)) {
-            break;
-        }
-    }
-    Core::markFrameChanged();
-}
 
 // A number without the warning of the number test: `animation` is silent about its tokens.
 bool isQuietNumber(const std::wstring& token) {
@@ -99,6 +80,21 @@ sf::BlendMode readBlendMode(const TokenList& tokens, std::size_t first) {
 
 } // namespace
 
+void forEachPictureState(const std::vector<std::shared_ptr<NEntity>>& targets,
+                         const std::function<bool(NEntity&, sSprite&)>& change) {
+    const int line = Core::getMainParserLine();
+    for (const auto& entity : targets) {
+        if (!entity || entity->isDeadOrRemoving() || !entity->getCurActiveEntity()) {
+            continue;
+        }
+        sSprite* state = entity->pushGetNewActiveEntity(line);
+        if (state && !change(*entity, *state)) {
+            break;
+        }
+    }
+    Core::markFrameChanged();
+}
+
 void ExecuteParentChild(const TokenList& tokens) {
     if (tokens.size() < 3) {
         return;
@@ -111,7 +107,7 @@ void ExecuteParentChild(const TokenList& tokens) {
     childList.insert(childList.end(), tokens.begin() + 2, tokens.end());
     int count = 0;
     auto children = CTweenMgr::GetInstance()->getTweenEntitiesFull(childList, count);
-    changePictureStates(children, [&](sSprite& state) {
+    forEachPictureState(children, [&](NEntity&, sSprite& state) {
         state.setParentName(tokens[1]);
         return true;
     });
@@ -147,7 +143,7 @@ void ExecuteBlendMode(const TokenList& tokens) {
         return;
     }
     const sf::BlendMode mode = readBlendMode(tokens, first);
-    changePictureStates(targets, [&](sSprite& state) {
+    forEachPictureState(targets, [&](NEntity&, sSprite& state) {
         state.setBlendMode(mode);
         return true;
     });
@@ -163,7 +159,7 @@ void ExecuteInverse(const TokenList& tokens) {
     auto* commands = CCommandMgr::GetInstance();
     const std::wstring upDown = commands->getDisplayString(L"CmdOptions_up.down");
     const std::wstring leftRight = commands->getDisplayString(L"CmdOptions_left.right");
-    changePictureStates(targets, [&](sSprite& state) {
+    forEachPictureState(targets, [&](NEntity&, sSprite& state) {
         if (!state.getTexture()) {
             return true; // nothing drawn, nothing to mirror
         }

@@ -118,7 +118,6 @@ int ExecuteShaderEffect(const TokenList& tokens, bool sync) {
 }
 
 int ExecuteImage(const TokenList& tokens, bool sync) {
-    const int line = Core::getMainParserLine();
     int n = 0;
     auto targets = CTweenMgr::GetInstance()->getTweenEntitiesFull(tokens, n);
     const auto count = static_cast<std::size_t>(n);
@@ -131,28 +130,23 @@ int ExecuteImage(const TokenList& tokens, bool sync) {
         NHelper::areNumbers(tokens[count + 2])) {
         NHelper::parseDouble(tokens[count + 2], duration);
     }
-    for (const auto& entity : targets) {
-        if (!entity || entity->isDeadOrRemoving() || !entity->getCurActiveEntity()) {
-            continue;
-        }
-        sSprite* state = entity->pushGetNewActiveEntity(line);
-        if (!state) {
-            continue;
-        }
+    bool failed = false;
+    forEachPictureState(targets, [&](NEntity& entity, sSprite& state) {
         if (duration > 0.0) {
-            startImageTransition(*entity, picture, duration, tokens, count + 3, sync);
-            continue;
+            startImageTransition(entity, picture, duration, tokens, count + 3, sync);
+            return true;
         }
-        sSprite changed = *state;
+        sSprite changed = state;
         if (!changed.loadTextureFromFile(picture, false)) {
-            return -1;
+            failed = true; // the targets already done keep their picture
+            return false;
         }
-        endImageTransition(*entity);
-        *state = changed;
-        CTweenMgr::GetInstance()->centreOrigin(entity.get());
-        Core::markFrameChanged();
-    }
-    return syncDuration(targets, duration, sync);
+        endImageTransition(entity);
+        state = changed;
+        CTweenMgr::GetInstance()->centreOrigin(&entity);
+        return true;
+    });
+    return failed ? -1 : syncDuration(targets, duration, sync);
 }
 
 int ExecuteScreenInOut(const TokenList& tokens, bool sync, bool fadeIn) {

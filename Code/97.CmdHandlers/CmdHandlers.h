@@ -1,6 +1,7 @@
 #pragma once
 // Command handlers: one free function per script command, and the entity registry they find entities
 // through.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@ namespace kst {
 
 class NEntity;
 class NTextbox;
+class sSprite;
 class sTextbox;
 
 namespace CmdHandlers {
@@ -102,6 +104,11 @@ bool isAnySoundPlaying(const std::vector<std::shared_ptr<NEntity>>& entities);
 void ExecuteCameraReset(const TokenList& tokens);
 
 // ---- composing the scene ----
+// A new picture state of the line for every live target that has pictures (sprites, buttons,
+// trackbars); text boxes, sounds, movies, particles and the camera are passed by. `change` returns
+// false to leave the remaining targets alone.
+void forEachPictureState(const std::vector<std::shared_ptr<NEntity>>& targets,
+                         const std::function<bool(NEntity&, sSprite&)>& change);
 // `parentChild parent children...`: the children's pictures follow the parent and die with it.
 void ExecuteParentChild(const TokenList& tokens);
 // `animation name mode [xCount] frame ms ...`: a definition that image lines may name; its frames start

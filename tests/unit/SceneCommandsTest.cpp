@@ -40,7 +40,7 @@ protected:
     }
     Localisation localisation() const override {
         Localisation words;
-        words.types = {{"all", "all"}, {"cg", "cg"}, {"textbox", "textbox"}};
+        words.types = {{"all", "all"}, {"cg", "cg"}, {"textbox", "textbox"}, {"camera", "camera"}};
         words.options = {{"up.down", "up.down"}, {"left.right", "left.right"}};
         return words;
     }
@@ -386,6 +386,20 @@ TEST_F(SceneCommandsTest, TheEditorBringsTheRegistryBackToTheLinesLayer) {
     frame();
     EXPECT_EQ(CmdHandlers::getEntityLayer(L"hero"), 2);
     EXPECT_EQ(named(L"hero")->getLayer(), 2);
+}
+
+TEST_F(SceneCommandsTest, CameraResetPutsTheCameraBackAfterACameraMove) {
+    run(lines({L"cameraReset", L"cg hero hero.png 100 80 2"}));
+    auto* tweens = CTweenMgr::GetInstance();
+    ASSERT_NE(Core::Entities()->pCamera, nullptr);
+    ASSERT_NE(tweens->getTransformable(Core::Entities()->pCamera.get()), nullptr);
+    const sf::Vector2f home = tweens->getTransformable(Core::Entities()->pCamera.get())->getPosition();
+    lineResult(L"move camera 60 0");
+    EXPECT_NE(tweens->getTransformable(Core::Entities()->pCamera.get())->getPosition(), home);
+    const auto before = Core::Entities()->pCamera;
+    lineResult(L"cameraReset");
+    EXPECT_NE(Core::Entities()->pCamera, before);
+    EXPECT_EQ(tweens->getTransformable(Core::Entities()->pCamera.get())->getPosition(), home);
 }
 
 } // namespace

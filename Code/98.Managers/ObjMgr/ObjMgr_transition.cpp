@@ -103,6 +103,9 @@ void drawTransitionFrame(TransitionRun& run, SysVars& sysVars, float fraction) {
 void releaseStoppedParser(ScreenTransition& transition) {
     auto parser = transition.stoppedParser.lock();
     transition.stoppedParser.reset();
+    if (!parser && ParserMgr::GetInstance()->getParserCount() > 0) {
+        parser = ParserMgr::GetInstance()->MainParser(); // the command stops the main parser
+    }
     if (parser && !parser->isRemovedFromStack() && parser->getParserState() == ParserState::PARSE_STOP) {
         parser->setParserState(ParserState::PARSE_CONT);
     }
