@@ -22,12 +22,14 @@ namespace kst {
 class NEntity;
 class NSprite;
 class NBacklog;
+class Parser;
 
 struct ScreenTransition {
     std::wstring maskImage; // not empty while a transition runs
     int durationMs = 0;
     bool restart = false;
     bool fadeIn = false;
+    std::weak_ptr<Parser> stoppedParser; // released at the end, whichever parser is current by then
 };
 
 struct TestPlayReturnPoint {

@@ -1,4 +1,4 @@
-// The colour commands: alpha, rgb, fadein and fadeout, and the body they share.
+// The colour commands: alpha, rgb, hsl, fadein and fadeout, and the body alpha, rgb and the fades share.
 #include <algorithm>
 #include <cwctype>
 
@@ -10,6 +10,7 @@
 #include "98.Managers/TweenMgr/TweenMgr.h"
 #include "Core.h"
 #include "NovelState.h"
+#include "Utility/ColourHSL.h"
 
 namespace kst::CmdHandlers {
 
@@ -178,6 +179,59 @@ int ExecuteRgb(const TokenList& tokens, bool sync) {
     HandleColour(tokens, isRelativeWord(tokens), targets, {kCurrent, kCurrent, kCurrent, kUntouched},
                  {static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue), kUntouched},
                  duration, sync, false);
+    return syncDuration(targets, duration, sync);
+}
+
+int ExecuteHSL(const TokenList& tokens, bool sync) {
+    int n = 0;
+    auto targets = colourTargets(CTweenMgr::GetInstance()->getTweenEntitiesFull(tokens, n));
+    const auto count = static_cast<std::size_t>(n);
+    if (tokens.size() < count + 4) {
+        return -1;
+    }
+    const std::size_t valuesEnd = isEasingToken(tokens.back()) ? tokens.size() - 1 : tokens.size();
+    for (std::size_t i = count + 1; i < valuesEnd; ++i) {
+        if (!NHelper::areNumbers(tokens[i])) {
+            return -1;
+        }
+    }
+    int hue = 0;
+    int saturation = 0;
+    int luminance = 0;
+    NHelper::parseInt(tokens[count + 1], hue);
+    NHelper::parseInt(tokens[count + 2], saturation);
+    NHelper::parseInt(tokens[count + 3], luminance);
+    ColourHSL written;
+    written.set(hue, saturation, luminance);
+    const Tween::Values change{static_cast<float>(written.h), static_cast<float>(written.s),
+                               static_cast<float>(written.l)};
+    const int duration = readGameDuration(tokens, count + 4);
+    const bool relative = isRelativeWord(tokens);
+    auto* tweens = CTweenMgr::GetInstance();
+    const int line = Core::getMainParserLine();
+    const int easing = easingFromLastToken(tokens);
+    for (const auto& entity : targets) {
+        if (entity->isDead()) {
+            continue; // a fading entity still turns: the hue does not touch its alpha
+        }
+        entity->pushGetNewActiveEntity(line);
+        const Tween::Values start = tweens->getInitVals(entity.get(), TweenType::HSL);
+        if (start.size() != 3) {
+            ReportFailedCheck("initVals.size() == 3", kTweenSource, 1250, "ExecuteHSL");
+            continue;
+        }
+        Tween::Values destination = change;
+        if (relative) {
+            for (std::size_t i = 0; i < 3; ++i) {
+                destination[i] += start[i];
+            }
+        }
+        Tween tween(TweenType::HSL, easing, Tween::Clock::now(), duration, sync, false);
+        tween.setInitVals(start, true);
+        tween.setDestVals(destination);
+        tweens->applyLoopSettings(tween);
+        recordOrApply(*entity, tween, line);
+    }
     return syncDuration(targets, duration, sync);
 }
 

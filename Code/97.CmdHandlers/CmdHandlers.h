@@ -16,6 +16,7 @@ namespace kst {
 
 class NEntity;
 class NTextbox;
+class sSprite;
 class sTextbox;
 
 namespace CmdHandlers {
@@ -65,6 +66,8 @@ int ExecuteZoom(const TokenList& tokens, bool sync);
 int ExecuteAlpha(const TokenList& tokens, bool sync);
 int ExecuteRgb(const TokenList& tokens, bool sync);
 int ExecuteFadein(const TokenList& tokens, bool sync);
+// `hsl targets h s l [duration]`: through the colour wheel; the alpha stays as it is.
+int ExecuteHSL(const TokenList& tokens, bool sync);
 int ExecuteFadeout(const TokenList& tokens, bool sync);
 // `loop type [xCount] command...`: the command's tweens repeat (1 restart, 2 back and forth).
 void ExecuteLoop(const TokenList& tokens);
@@ -115,6 +118,30 @@ int ExecuteVolume(const TokenList& tokens, bool sync);
 void ExecutePause(const TokenList& tokens);
 void ExecutePlay(const TokenList& tokens);
 void ExecuteMovie(const TokenList& tokens);
+
+// ---- composing the scene ----
+// A new picture state of the line for every live target that has pictures (sprites, buttons,
+// trackbars); text boxes, sounds, movies, particles and the camera are passed by. `change` returns
+// false to leave the remaining targets alone.
+void forEachPictureState(const std::vector<std::shared_ptr<NEntity>>& targets,
+                         const std::function<bool(NEntity&, sSprite&)>& change);
+// `parentChild parent children...`: the children's pictures follow the parent and die with it.
+void ExecuteParentChild(const TokenList& tokens);
+// `animation name mode [xCount] frame ms ...`: a definition that image lines may name; its frames start
+// loading in the background. Bad tokens are ignored silently.
+void ExecuteAnimation(const TokenList& tokens);
+// A named mode (BlendAdd ...) or factors and equations; unknown factors are Zero, equations Add.
+void ExecuteBlendMode(const TokenList& tokens);
+// Mirrors the pictures up-down or left-right; the same line twice restores them.
+void ExecuteInverse(const TokenList& tokens);
+// `shaderEffect targets shader [ms] [variables...]`; "none" switches the effect off.
+int ExecuteShaderEffect(const TokenList& tokens, bool sync);
+// `image targets picture [ms [mask]]`: at once, or through a cross-fade (along a mask) of that length.
+// -1 when the picture cannot be loaded.
+int ExecuteImage(const TokenList& tokens, bool sync);
+// `screenIn`/`screenOut [ms [mask]]`: fades every entity; with a mask the scene is shown or hidden
+// along the mask's grey levels while the main script stands still.
+int ExecuteScreenInOut(const TokenList& tokens, bool sync, bool fadeIn);
 
 // ---- the reading itself: continuing, waits, sub-scripts, bindings, macros ----
 // True when it finished a typing text, met a wait that prevents continuing, or queued the reading.

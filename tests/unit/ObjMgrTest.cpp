@@ -351,15 +351,16 @@ TEST_F(ScreenTransitionTest, SkippingEndsAFadeInOnItsFirstFrameAndKeepsTheScene)
     EXPECT_EQ(state(), ParserState::PARSE_CONT);
 }
 
-TEST_F(ScreenTransitionTest, AMissingMaskLeavesTheTransitionPending) {
+// Pending, it would leave a black screen and a stopped script for good.
+TEST_F(ScreenTransitionTest, AMissingMaskEndsTheTransitionAtOnceAndReleasesTheParser) {
     Core::SysVars()->TextReadMethod = 2;
     start(L"nomask.png", 10, false);
     for (int frameCount = 0; frameCount < 3; ++frameCount) {
         EXPECT_EQ(transitionFrame().getPixel(30, 30), kRed);
     }
-    EXPECT_EQ(Core::SysVars()->screenTransition.maskImage, L"nomask.png");
-    EXPECT_EQ(entities().entityLayers.at(0).size(), 1u);
-    EXPECT_EQ(state(), ParserState::PARSE_STOP);
+    EXPECT_TRUE(Core::SysVars()->screenTransition.maskImage.empty());
+    EXPECT_EQ(entities().entityLayers.at(0).size(), 1u); // the fade of the entities goes on by itself
+    EXPECT_EQ(state(), ParserState::PARSE_CONT);
     EXPECT_EQ(countOf(game.closeLog(), "nomask.png"), 1u);
 }
 

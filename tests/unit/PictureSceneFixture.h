@@ -55,6 +55,23 @@ protected:
         ASSERT_TRUE(image.saveToFile(path("Images/" + name).string()));
     }
 
+    // One line through the registry as the dispatcher runs it, with the handler's result.
+    static int lineResult(const std::wstring& text) {
+        TokenList tokens = NHelper::splitTokens(text, true);
+        const bool sync = !tokens.empty() && !tokens[0].empty() && tokens[0][0] == L'.';
+        if (sync) {
+            tokens[0].erase(0, 1);
+        }
+        ParserMgr::GetInstance()->CurParser()->SetParseTokens(tokens);
+        for (const auto& command : CCommandMgr::GetInstance()->getDispatchOrder()) {
+            if (command->Matches(tokens)) {
+                return command->Execute(CommandCall{tokens, text, sync}).value;
+            }
+        }
+        ADD_FAILURE() << "no command takes " << NHelper::ws2s(text);
+        return 0;
+    }
+
     static sf::Image drawnFrame() {
         Core::pRenderWindow->clear(kBackdrop);
         CObjMgr::GetInstance()->DrawEntities();

@@ -31,22 +31,7 @@ protected:
         return words;
     }
 
-    // One line through the registry as the dispatcher runs it, with the handler's result.
-    static int result(const std::wstring& text) {
-        TokenList tokens = NHelper::splitTokens(text, true);
-        const bool sync = !tokens.empty() && !tokens[0].empty() && tokens[0][0] == L'.';
-        if (sync) {
-            tokens[0].erase(0, 1);
-        }
-        ParserMgr::GetInstance()->CurParser()->SetParseTokens(tokens);
-        for (const auto& command : CCommandMgr::GetInstance()->getDispatchOrder()) {
-            if (command->Matches(tokens)) {
-                return command->Execute(CommandCall{tokens, text, sync}).value;
-            }
-        }
-        ADD_FAILURE() << "no command takes " << NHelper::ws2s(text);
-        return 0;
-    }
+    static int result(const std::wstring& text) { return lineResult(text); }
 
     static const Tween& onlyTween(const std::wstring& name) {
         static const Tween none;

@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "80.Obj/Sprite/sSprite.h"
+#include "97.CmdHandlers/CmdHandlers.h"
+#include "97.CmdHandlers/RegistryIndex.h"
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "98.Managers/TweenMgr/TweenMgr.h"
@@ -25,6 +27,17 @@ std::optional<ScriptType> currentScriptType() {
 bool skippingText() {
     auto* sysVars = Core::SysVars();
     return sysVars && sysVars->TextReadMethod == 2;
+}
+
+// The registry's layer of the entity, -1 when it is not registered. Asked every frame in the editor,
+// so an entity outside the registry is no failed check.
+int registeredLayer(const NEntity& entity) {
+    auto* entities = Core::Entities();
+    if (!entities) {
+        return -1;
+    }
+    const RegistryIndex::Lookup found = RegistryIndex::findEntity(*entities, entity);
+    return found.entity ? found.layer : -1;
 }
 
 } // namespace
@@ -74,9 +87,32 @@ bool NEntity::animatesEveryFrame() {
 void NEntity::Update() {
     int mainLine = Core::getMainParserLine();
     if (!Core::isGameMode()) {
+        queueLayerCorrection(mainLine);
         eraseShaderEffectsAfter(mainLine);
     }
     execTweens(mainLine);
+}
+
+// The `layer` command moves an entity in the registry at once, but its layer history is per line: when
+// the editor shows another line, the registry is brought back into step through the line functions,
+// never in the middle of the entity walk.
+void NEntity::queueLayerCorrection(int mainLine) {
+    if (m_layers.empty() || m_name.empty()) {
+        return; // the layer command finds entities by name
+    }
+    const int recorded = m_layers.getCurrent();
+    const int registered = registeredLayer(*this);
+    if (recorded == -1 || registered == -1 || recorded == registered) {
+        return;
+    }
+    std::weak_ptr<NEntity> self = weak_from_this();
+    Core::AddLineFunction([self, mainLine, recorded, registered] {
+        auto entity = self.lock();
+        if (!entity || Core::isGameMode() || Core::getMainParserLine() < mainLine) {
+            return;
+        }
+        CmdHandlers::ExecuteLayer({L"layer", entity->getName(), std::to_wstring(recorded)}, registered);
+    });
 }
 
 void NEntity::Draw(int /*mainLine*/) {}

@@ -87,6 +87,7 @@ public:
 
 private:
     void eraseShaderEffectsAfter(int line);
+    void queueLayerCorrection(int mainLine);
 
     LineStateMap<Tween> m_tweens{Tween()};
     LineStateMap<int> m_layers{-1};

@@ -63,7 +63,21 @@ void CCommandMgr::bindCommandHandlers() {
     bindHandler(L"alpha", withDuration(CmdHandlers::ExecuteAlpha));
     bindHandler(L"rgb", withDuration(CmdHandlers::ExecuteRgb));
     bindHandler(L"fadein", withDuration(CmdHandlers::ExecuteFadein));
+    bindHandler(L"hsl", withDuration(CmdHandlers::ExecuteHSL));
     bindHandler(L"fadeout", withDuration(CmdHandlers::ExecuteFadeout));
+    bindHandler(L"parentChild", withoutResult(CmdHandlers::ExecuteParentChild));
+    bindHandler(L"animation", withoutResult(CmdHandlers::ExecuteAnimation));
+    bindHandler(L"blendMode", withoutResult(CmdHandlers::ExecuteBlendMode));
+    bindHandler(L"inverse", withoutResult(CmdHandlers::ExecuteInverse));
+    bindHandler(L"shaderEffect", withDuration(CmdHandlers::ExecuteShaderEffect));
+    bindHandler(L"image", withDuration(CmdHandlers::ExecuteImage));
+    // Always synchronous: a fade of the whole screen holds the script.
+    bindHandler(L"screenIn", [](const CommandCall& call) {
+        return CommandResult::Duration(CmdHandlers::ExecuteScreenInOut(call.tokens, true, true));
+    });
+    bindHandler(L"screenOut", [](const CommandCall& call) {
+        return CommandResult::Duration(CmdHandlers::ExecuteScreenInOut(call.tokens, true, false));
+    });
     bindHandler(L"loop", withoutResult(CmdHandlers::ExecuteLoop));
     bindHandler(L"loopEnd", withoutResult(CmdHandlers::ExecuteLoopEnd));
     bindHandler(L"jump", withLine(CmdHandlers::ExecuteJumpCmd));

@@ -40,7 +40,7 @@ TransitionRun& transitionRun() {
     return run;
 }
 
-// A mask that does not load leaves the transition pending; the pool reports it once.
+// The pool reports a mask that does not load, once.
 bool loadMask(TransitionRun& run, const std::wstring& maskName) {
     if (run.maskName == maskName && (run.mask || run.maskMissing)) {
         return run.mask != nullptr;
@@ -98,6 +98,27 @@ void drawTransitionFrame(TransitionRun& run, SysVars& sysVars, float fraction) {
     window.draw(scene, states);
 }
 
+// The parser the command stopped goes on, whichever is current now: a sub-script that started the
+// transition may still be running, and the main parser would then stand still for good.
+void releaseStoppedParser(ScreenTransition& transition) {
+    auto parser = transition.stoppedParser.lock();
+    transition.stoppedParser.reset();
+    if (!parser && ParserMgr::GetInstance()->getParserCount() > 0) {
+        parser = ParserMgr::GetInstance()->MainParser(); // the command stops the main parser
+    }
+    if (parser && !parser->isRemovedFromStack() && parser->getParserState() == ParserState::PARSE_STOP) {
+        parser->setParserState(ParserState::PARSE_CONT);
+    }
+}
+
+// Without its mask the transition cannot be drawn: it ends at once instead of leaving the screen black
+// and the script stopped. The fade of the entities goes on by itself.
+void abandonTransition(TransitionRun& run, SysVars& sysVars) {
+    sysVars.screenTransition.maskImage.clear();
+    run.maskName.clear();
+    releaseStoppedParser(sysVars.screenTransition);
+}
+
 void finishTransition(TransitionRun& run, SysVars& sysVars) {
     ScreenTransition& transition = sysVars.screenTransition;
     transition.maskImage.clear();
@@ -109,10 +130,7 @@ void finishTransition(TransitionRun& run, SysVars& sysVars) {
             Core::pRenderWindow->clear(current->clearColour.getCurrent());
         }
     }
-    auto* parsers = ParserMgr::GetInstance();
-    if (parsers->getParserCount() > 0 && parsers->CurParser()->getParserState() == ParserState::PARSE_STOP) {
-        parsers->CurParser()->setParserState(ParserState::PARSE_CONT);
-    }
+    releaseStoppedParser(transition);
 }
 
 } // namespace
@@ -131,6 +149,7 @@ void CObjMgr::DrawScreenTransition() {
         transition.restart = false;
     }
     if (!loadMask(run, transition.maskImage)) {
+        abandonTransition(run, *sysVars);
         return;
     }
     const double duration = transition.durationMs;

@@ -129,6 +129,11 @@ bool CTweenMgr::execTween(NEntity* entity, Tween& tween, int key) {
 // image transition.
 void CTweenMgr::finishShaderTransition(NEntity* entity) {
     const ShaderEffect* effect = entity->getCurrentShaderEffect();
+    if (effect && skippingText()) {
+        // Skipping shows every tween's end: the effect's time is up with its tween, or the old picture
+        // would stay under a lingering effect, and a save would keep it.
+        entity->finishShaderTimer();
+    }
     if (!effect || entity->getShaderDuration() <= 0.0f ||
         entity->getShaderElapsedMs() / entity->getShaderDuration() < 1.0f) {
         return;

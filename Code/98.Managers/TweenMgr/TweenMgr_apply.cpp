@@ -11,6 +11,7 @@
 #include "98.Managers/TweenMgr/TweenMgr.h"
 #include "Core.h"
 #include "NovelState.h"
+#include "Utility/ColourHSL.h"
 
 namespace kst {
 
@@ -115,6 +116,21 @@ void CTweenMgr::applyTween(NEntity* entity, const Tween& tween, double timeMs) {
                 textbox->PushNewText(L"", false);
             }
         }
+        break;
+    }
+    case TweenType::HSL: {
+        if (!hasSizes(tween, 3)) {
+            ReportFailedCheck("initVals.size() == 3 && destVals.size() == 3", kTweenSource, 501,
+                              "applyTween_HSL");
+            return;
+        }
+        ColourHSL hsl;
+        hsl.set(static_cast<int>(eased(tween, 0, timeMs)), static_cast<int>(eased(tween, 1, timeMs)),
+                static_cast<int>(eased(tween, 2, timeMs)));
+        sf::Color colour = hsl.toRgb();
+        // The wheel knows no alpha: a transparent picture or one that is fading stays as it is.
+        colour.a = entity->getColor().a;
+        entity->setColor(colour);
         break;
     }
     case TweenType::Rotate: {

@@ -6,6 +6,7 @@
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "98.Managers/TweenMgr/TweenMgr.h"
 #include "Core.h"
+#include "Utility/ColourHSL.h"
 
 namespace kst {
 
@@ -60,6 +61,10 @@ Tween::Values CTweenMgr::getInitVals(NEntity* entity, TweenType type) {
         const sf::Color colour = entity->getColor();
         return {static_cast<float>(colour.r), static_cast<float>(colour.g), static_cast<float>(colour.b),
                 static_cast<float>(colour.a)};
+    }
+    case TweenType::HSL: {
+        const ColourHSL hsl = ColourHSL::fromRgb(entity->getColor());
+        return {static_cast<float>(hsl.h), static_cast<float>(hsl.s), static_cast<float>(hsl.l)};
     }
     case TweenType::Move:
         return {transformable->getPosition().x, transformable->getPosition().y};
