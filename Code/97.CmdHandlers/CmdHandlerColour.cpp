@@ -37,6 +37,18 @@ std::vector<std::shared_ptr<NEntity>> colourTargets(std::vector<std::shared_ptr<
     return targets;
 }
 
+// The targets of a colour line and the number of tokens their list takes after the command word.
+struct ColourLineTargets {
+    std::vector<std::shared_ptr<NEntity>> targets;
+    std::size_t count = 0;
+};
+
+ColourLineTargets colourLineTargets(const TokenList& tokens) {
+    int n = 0;
+    auto targets = colourTargets(CTweenMgr::GetInstance()->getTweenEntitiesFull(tokens, n));
+    return {std::move(targets), static_cast<std::size_t>(n)};
+}
+
 int readGameDuration(const TokenList& tokens, std::size_t index) {
     int duration = 0;
     if (Core::isGameMode() && index < tokens.size() && NHelper::areNumbers(tokens[index])) {
@@ -135,9 +147,7 @@ void HandleColour(const TokenList& tokens, bool relative,
 }
 
 int ExecuteAlpha(const TokenList& tokens, bool sync) {
-    int n = 0;
-    auto targets = colourTargets(CTweenMgr::GetInstance()->getTweenEntitiesFull(tokens, n));
-    const auto count = static_cast<std::size_t>(n);
+    auto [targets, count] = colourLineTargets(tokens);
     int alpha = 0;
     if (tokens.size() < count + 2 || !NHelper::areNumbers(tokens[count + 1]) ||
         !NHelper::parseInt(tokens[count + 1], alpha)) {
@@ -150,9 +160,7 @@ int ExecuteAlpha(const TokenList& tokens, bool sync) {
 }
 
 int ExecuteRgb(const TokenList& tokens, bool sync) {
-    int n = 0;
-    auto targets = colourTargets(CTweenMgr::GetInstance()->getTweenEntitiesFull(tokens, n));
-    const auto count = static_cast<std::size_t>(n);
+    auto [targets, count] = colourLineTargets(tokens);
     if (tokens.size() < count + 2) {
         return -1;
     }
@@ -183,9 +191,7 @@ int ExecuteRgb(const TokenList& tokens, bool sync) {
 }
 
 int ExecuteHSL(const TokenList& tokens, bool sync) {
-    int n = 0;
-    auto targets = colourTargets(CTweenMgr::GetInstance()->getTweenEntitiesFull(tokens, n));
-    const auto count = static_cast<std::size_t>(n);
+    auto [targets, count] = colourLineTargets(tokens);
     if (tokens.size() < count + 4) {
         return -1;
     }
