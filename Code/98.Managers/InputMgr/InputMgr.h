@@ -3,6 +3,7 @@
 // waiting script, key and mouse triggers, the UI under the pointer, a skippable movie, the backlog, the
 // editor's preview image). Whatever runs script lines is queued as a line function, never run inside
 // event handling.
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -13,6 +14,8 @@
 namespace kst {
 
 template <class T> class Singleton;
+class NButton;
+class NTrackbar;
 
 class InputMgr {
 public:
@@ -43,6 +46,8 @@ public:
 
     // Hit tests over buttons and trackbars; true when a button handled the event.
     bool UpdateUIEntities(int kind);
+    // One button under the pointer; true when it handled the event.
+    bool handleButtonMouse(int kind, const std::shared_ptr<NButton>& button);
 
     // The pointer in world coordinates of the render window's current view.
     static sf::Vector2f getMouseWorldPosition();
@@ -65,6 +70,8 @@ private:
     static void queueTrigger(int code, bool isMouse);
     // The parser waits for a movie that the user may end: the click ends the wait.
     static bool endMovieWaitIfUserCanEnd();
+
+    void grabTrackbar(int kind, const std::shared_ptr<NTrackbar>& trackbar);
 
     void moveEditorPreview();
     void chooseEditorPreview();
