@@ -249,10 +249,12 @@ bool NButton::setState(ButtonState requested) {
     if (isDead()) {
         return false;
     }
-    updateSaveSlotImage(resolveState(requested));
+    // A clicked button stays clicked until it is reset to untouched, and keeps its clicked look meanwhile.
     if ((m_state == BTN_CLICKED && requested != BTN_UNTOUCHED) || requested == m_state) {
+        updateSaveSlotImage(resolveState(m_state));
         return false;
     }
+    updateSaveSlotImage(resolveState(requested));
     sButton* state = getCurActiveEntity();
     if (state) {
         const std::wstring prefix = L"qv_" + getName();

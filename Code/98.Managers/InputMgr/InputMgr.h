@@ -46,6 +46,8 @@ public:
 
     // Hit tests over buttons and trackbars; true when a button handled the event.
     bool UpdateUIEntities(int kind);
+    // The same for a pointer at this point of the scene (the view's coordinates).
+    bool UpdateUIEntitiesAt(int kind, sf::Vector2f pointer);
     // One button under the pointer; true when it handled the event.
     bool handleButtonMouse(int kind, const std::shared_ptr<NButton>& button);
 
@@ -72,6 +74,7 @@ private:
     static bool endMovieWaitIfUserCanEnd();
 
     void grabTrackbar(int kind, const std::shared_ptr<NTrackbar>& trackbar);
+    bool handleButtonMouseAt(int kind, const std::shared_ptr<NButton>& button, sf::Vector2f pointer);
 
     void moveEditorPreview();
     void chooseEditorPreview();

@@ -58,11 +58,14 @@ void releaseButtonSelectWait() {
 } // namespace
 
 bool InputMgr::UpdateUIEntities(int kind) {
+    return UpdateUIEntitiesAt(kind, getMouseWorldPosition());
+}
+
+bool InputMgr::UpdateUIEntitiesAt(int kind, sf::Vector2f mouse) {
     if (!Core::WindowHasFocus() || !Core::SysVars()) {
         return false;
     }
     const std::wstring prefix = Core::SysVars()->activeButtons.getCurrent();
-    const sf::Vector2f mouse = getMouseWorldPosition();
     bool handled = false;
     for (auto& entity : uiEntities()) {
         const bool removing = entity->hasRemovingTween();
@@ -77,7 +80,7 @@ bool InputMgr::UpdateUIEntities(int kind) {
         auto button = std::static_pointer_cast<NButton>(entity);
         if (!button->isUnder(mouse) || removing || !isActive(*button, prefix)) {
             button->setState(BTN_UNTOUCHED);
-        } else if (handleButtonMouse(kind, button)) {
+        } else if (handleButtonMouseAt(kind, button, mouse)) {
             handled = true;
         }
     }
@@ -97,7 +100,11 @@ void InputMgr::grabTrackbar(int kind, const std::shared_ptr<NTrackbar>& trackbar
 }
 
 bool InputMgr::handleButtonMouse(int kind, const std::shared_ptr<NButton>& button) {
-    if (button->ignoresTransparent() && button->isTransparentAt(getMouseWorldPosition())) {
+    return handleButtonMouseAt(kind, button, getMouseWorldPosition());
+}
+
+bool InputMgr::handleButtonMouseAt(int kind, const std::shared_ptr<NButton>& button, sf::Vector2f pointer) {
+    if (button->ignoresTransparent() && button->isTransparentAt(pointer)) {
         button->setState(BTN_UNTOUCHED);
         return false;
     }
