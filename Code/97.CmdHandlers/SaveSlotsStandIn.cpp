@@ -13,7 +13,12 @@ namespace kst::CmdHandlers {
 
 namespace {
 
-bool numberVariable(const VariableTable& table, const wchar_t* name, int& value) {
+// Asked by every save and load button every frame: the names are built once.
+const std::wstring kPageCur = L"qv_slotPageCur";
+const std::wstring kPageMax = L"qv_slotPageMax";
+const std::wstring kSlotsPerPage = L"qv_slotsPerPage";
+
+bool numberVariable(const VariableTable& table, const std::wstring& name, int& value) {
     auto found = table.find(name);
     return found != table.end() && found->second.type == static_cast<std::uint8_t>(VarType::NUMBER) &&
            NHelper::parseInt(found->second.literal, value);
@@ -38,8 +43,8 @@ int getSaveSlotIndex(const std::wstring& token) {
     int page = 0;
     int pages = 0;
     int perPage = 0;
-    if (numberVariable(table, L"qv_slotPageCur", page) && numberVariable(table, L"qv_slotPageMax", pages) &&
-        numberVariable(table, L"qv_slotsPerPage", perPage)) {
+    if (numberVariable(table, kPageCur, page) && numberVariable(table, kPageMax, pages) &&
+        numberVariable(table, kSlotsPerPage, perPage)) {
         return slot + page * perPage;
     }
     return slot;
