@@ -41,15 +41,6 @@ int currentReadLine() {
     return parser ? parser->getCurLine() : -1;
 }
 
-std::wstring currentScriptName() {
-    auto* parsers = ParserMgr::GetInstance();
-    if (parsers->getParserCount() == 0) {
-        return L"";
-    }
-    auto parser = parsers->CurParser();
-    return parser ? parser->getScriptName() : L"";
-}
-
 // The "0" form of the command word: the button starts transparent, ready for a fade-in.
 bool startsTransparent(const TokenList& tokens) {
     return !tokens.empty() && !tokens[0].empty() && tokens[0].back() == L'0';
@@ -213,7 +204,7 @@ void ExecuteButton(const TokenList& tokens, bool system, const std::wstring& scr
         ++next;
     }
     if (button->getButtonType() != BTN_TYPE_BACKLOG_VOICE_REPLAY) {
-        button->setScriptName(scriptName.empty() ? currentScriptName() : scriptName);
+        button->setScriptName(scriptName.empty() ? NButton::currentParserScriptName() : scriptName);
     }
     double x = 0.0;
     double y = 0.0;
@@ -322,16 +313,6 @@ void ExecuteBtnsAllActive(const TokenList& /*tokens*/) {
 
 namespace {
 
-void runLayerCommand(const std::wstring& name, int layer) {
-    auto command = CCommandMgr::GetInstance()->getCommand(L"layer");
-    if (!command) {
-        return;
-    }
-    const TokenList tokens = {L"layer", name, std::to_wstring(layer)};
-    const std::wstring line = NHelper::joinTokens(tokens);
-    command->Execute(CommandCall{tokens, line, false});
-}
-
 struct TrackbarLine {
     double x = 0.0;
     double y = 0.0;
@@ -386,7 +367,7 @@ void ExecuteTrackbar(const TokenList& tokens) {
         trackbar = std::static_pointer_cast<NTrackbar>(entity);
         trackbar->getShaderEffectMap().clear();
         trackbar->getTweens() = LineStateMap<Tween>{Tween()};
-        runLayerCommand(name, read.layer);
+        ExecuteLayer({L"layer", name, std::to_wstring(read.layer)}, getEntityLayer(name));
         trackbar->setLayer(read.layer);
     } else {
         trackbar = std::make_shared<NTrackbar>(name, read.layer);

@@ -23,15 +23,6 @@ namespace kst {
 
 namespace {
 
-std::wstring currentScriptName() {
-    auto* parsers = ParserMgr::GetInstance();
-    if (parsers->getParserCount() == 0) {
-        return L"";
-    }
-    auto parser = parsers->CurParser();
-    return parser ? parser->getScriptName() : L"";
-}
-
 // ---- stand-in until sound entities exist: a button's sound goes through the soundEffect command, which
 // plays nothing while it has no handler. The one place to wire button sounds to the audio. ----
 void playButtonSound(const std::wstring& variable, const std::wstring& sound) {
@@ -96,8 +87,17 @@ bool backlogShown() {
 
 } // namespace
 
+std::wstring NButton::currentParserScriptName() {
+    auto* parsers = ParserMgr::GetInstance();
+    if (parsers->getParserCount() == 0) {
+        return L"";
+    }
+    auto parser = parsers->CurParser();
+    return parser ? parser->getScriptName() : L"";
+}
+
 NButton::NButton(NType type, std::wstring name, int layer, int line, bool system)
-    : NEntity(type, std::move(name), layer), m_system(system), m_scriptName(currentScriptName()) {
+    : NEntity(type, std::move(name), layer), m_system(system), m_scriptName(currentParserScriptName()) {
     (void)line;
     m_buttonStates.push(sButton());
 }
@@ -137,7 +137,7 @@ bool NButton::loadImages(const std::wstring& untouched, const std::wstring& touc
     if (!m_buttonStates.empty() && state->images[sButton::TOUCHED] &&
         !state->images[sButton::TOUCHED]->getFilename().empty()) {
         if (m_buttonType != BTN_TYPE_BACKLOG_VOICE_REPLAY) {
-            m_scriptName = currentScriptName();
+            m_scriptName = currentParserScriptName();
         }
         LogMgr::GetInstance()->Print(
             L"\nWARNING: (Button:loadImages) replacing original image textures. btn-name:%s\n", getName());

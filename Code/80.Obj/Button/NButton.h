@@ -22,6 +22,9 @@ class NButton : public NEntity {
 public:
     NButton(NType type, std::wstring name, int layer, int line, bool system);
 
+    // The script a button belongs to: the one being read when it was made or re-imaged.
+    static std::wstring currentParserScriptName();
+
     void Update() override;
     void Draw(int mainLine) override;
     sButton* getCurActiveEntity() override;
