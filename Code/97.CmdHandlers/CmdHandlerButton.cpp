@@ -2,12 +2,15 @@
 #include <algorithm>
 
 #include "80.Obj/Button/NButton.h"
+#include "80.Obj/Text/NTextbox.h"
+#include "80.Obj/Text/sTextbox.h"
 #include "80.Obj/Trackbar/NTrackbar.h"
 #include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/CommandMgr/CommandMgr.h"
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "98.Managers/TweenMgr/TweenMgr.h"
+#include "98.Managers/VarParser/VarParser.h"
 #include "Core.h"
 #include "NovelState.h"
 
@@ -245,6 +248,53 @@ void ExecuteButtonBasicRes(const TokenList& tokens) {
     LogMgr::GetInstance()->Print(L"[ExecuteButtonBasicRes] updated. untouched-img:%s touched-img:%s, "
                                  L"clicked-img:%s, touched-sound:%s, clicked-sound:%s \n",
                                  names[0], names[1], names[2], names[3], names[4]);
+}
+
+namespace {
+
+bool isQuoted(const std::wstring& token) {
+    return token.size() >= 2 && token.front() == L'"' && token.back() == L'"';
+}
+
+// A label's text state: shown at once in the button's colour, letter size and pitch both the size.
+void styleLabel(sTextbox& text, const std::wstring& font, int size, const sf::Color& colour) {
+    text.loadFont(font);
+    text.getFace().setCharacterSize(static_cast<unsigned>(size));
+    text.setTextLineSize(size);
+    text.getFace().setStyle(0);
+    text.setShadow(1, sf::Color(0, 0, 0, 255));
+    text.clearSkin();
+    text.setVertical(false);
+    text.setMsPerLetter(0);
+    text.getFace().setFillColor(colour);
+}
+
+} // namespace
+
+void ExecuteBtnText(const TokenList& tokens) {
+    int size = 0;
+    if (tokens.size() < 5 || !NHelper::areNumbers(tokens[3]) || !NHelper::parseInt(tokens[3], size) || size <= 0) {
+        return;
+    }
+    auto button = getButtonWithName(tokens[1]);
+    if (!button) {
+        return;
+    }
+    const int line = Core::getMainParserLine();
+    auto label = std::make_shared<NTextbox>(NType::TEXTBOX, tokens[1] + L"_text", -1, -1, -1);
+    sTextbox* text = label->pushNewSText(line, true);
+    if (!text) {
+        return;
+    }
+    styleLabel(*text, tokens[2], size, button->getColor());
+    if (!isQuoted(tokens[4])) {
+        return; // made, but not attached: an unquoted text shows nothing
+    }
+    label->PushText(VarParser::GetInstance()->ReplaceBraces(NHelper::unquote(tokens[4])), false, false);
+    button->pushGetNewActiveEntity(line);
+    button->setLabel(label);
+    button->alignText();
+    Core::markFrameChanged();
 }
 
 namespace {

@@ -188,6 +188,8 @@ void ExecuteButton(const TokenList& tokens, bool system, const std::wstring& scr
 bool setButtonType(NButton& button, const TokenList& tokens, std::size_t index);
 // The button of the name (type 5 or 11); null, logged, otherwise.
 std::shared_ptr<NButton> getButtonWithName(const std::wstring& name);
+// A label of its own text box, centred on the button; an unquoted text attaches none.
+void ExecuteBtnText(const TokenList& tokens);
 void ExecuteButtonBasicRes(const TokenList& tokens);
 void ExecuteOnBtnTouch(const TokenList& tokens);
 void ExecuteOnBtnNotTouch(const TokenList& tokens);

@@ -12,6 +12,8 @@
 
 #include "80.Obj/Button/NButton.h"
 #include "80.Obj/Button/SaveSlotThumbnails.h"
+#include "80.Obj/Text/NTextbox.h"
+#include "Resources/Font.h"
 #include "98.Managers/InputMgr/InputMgr.h"
 #include "Resources/Texture.h"
 #include "unit/PictureSceneFixture.h"
@@ -282,6 +284,40 @@ TEST_F(ButtonTest, TheHitTestFollowsTheCameraAsTheButtonIsDrawn) {
     EXPECT_EQ(button(L"fixed")->getState(), BTN_UNTOUCHED);
     EXPECT_TRUE(pointerEvent(205, 155, InputMgr::UI_MOVE)) << "a button out of camera stays where it is";
     EXPECT_EQ(button(L"b")->getState(), BTN_UNTOUCHED);
+}
+
+TEST_F(ButtonTest, AQuotedLabelIsCentredOnTheButtonAndAnUnquotedOneIsNotAttached) {
+    const std::filesystem::path font = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    if (!std::filesystem::exists(font)) {
+        GTEST_SKIP() << "IPA Gothic is not installed";
+    }
+    std::filesystem::create_directories(path("Fonts"));
+    std::filesystem::copy_file(font, path("Fonts/ipag.ttf"));
+    Core::fontPool = std::make_unique<ResourcePool<Font>>();
+    picture("wide.png", 200, 60, sf::Color::Red);
+    run(lines({L"button b wide.png wide.png wide.png 50 100 1", L"btnText b ipag.ttf 20 \"Go\"",
+               L"button plain up.png over.png down.png 0 0 1", L"btnText plain ipag.ttf 20 Go"}));
+    auto label = button(L"b")->getCurActiveEntity()->label;
+    ASSERT_NE(label, nullptr);
+    // The letters are drawn in the button's colour (white) over its red picture: their box is centred.
+    const sf::Image frame = drawnFrame();
+    unsigned left = kWidth, right = 0, top = kHeight, bottom = 0;
+    for (unsigned y = 100; y < 160; ++y) {
+        for (unsigned x = 50; x < 250; ++x) {
+            const sf::Color pixel = frame.getPixel(x, y);
+            if (pixel.g > 128 && pixel.b > 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_LT(left, right) << "the label is drawn on the button";
+    EXPECT_NEAR((left + right) / 2.0, 150.0, 3.0);
+    EXPECT_NEAR((top + bottom) / 2.0, 130.0, 4.0);
+    EXPECT_EQ(button(L"plain")->getCurActiveEntity()->label, nullptr);
+    Core::fontPool.reset();
 }
 
 // ---- save and load buttons ----

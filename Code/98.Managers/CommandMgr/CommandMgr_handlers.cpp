@@ -116,6 +116,7 @@ void CCommandMgr::bindCommandHandlers() {
     });
     bindHandler(L"button", withoutResult([](const TokenList& tokens) { CmdHandlers::ExecuteButton(tokens, false); }));
     bindHandler(L"sysButton", withoutResult([](const TokenList& tokens) { CmdHandlers::ExecuteButton(tokens, true); }));
+    bindHandler(L"btnText", withoutResult(CmdHandlers::ExecuteBtnText));
     bindHandler(L"btnBasicRes", withoutResult(CmdHandlers::ExecuteButtonBasicRes));
     bindHandler(L"onBtnTouch", withoutResult(CmdHandlers::ExecuteOnBtnTouch));
     bindHandler(L"onBtnNotTouch", withoutResult(CmdHandlers::ExecuteOnBtnNotTouch));
