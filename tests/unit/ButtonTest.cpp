@@ -320,6 +320,17 @@ TEST_F(ButtonTest, AQuotedLabelIsCentredOnTheButtonAndAnUnquotedOneIsNotAttached
     Core::fontPool.reset();
 }
 
+TEST_F(ButtonTest, ABacklogVoiceButtonReactsOnlyWhileTheBacklogIsShown) {
+    run(lines({L"button replay up.png over.png down.png 100 50 1 backlogVoiceReplay 2"}));
+    EXPECT_EQ(button(L"replay")->getButtonType(), BTN_TYPE_BACKLOG_VOICE_REPLAY);
+    EXPECT_EQ(button(L"replay")->getBacklogLineIndex(), 2);
+    EXPECT_FALSE(pointerEvent(110, 55, InputMgr::UI_MOVE));
+    expectPixels(drawnFrame(), {{"not drawn", 110, 55, kBackdrop}});
+    sysVars().backlogShown.push(true);
+    EXPECT_TRUE(pointerEvent(110, 55, InputMgr::UI_MOVE));
+    expectPixels(drawnFrame(), {{"drawn", 110, 55, sf::Color::Green}});
+}
+
 // ---- save and load buttons ----
 
 class SaveSlotButtonTest : public ButtonTest {

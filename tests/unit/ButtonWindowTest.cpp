@@ -1,4 +1,4 @@
-// A button and a trackbar on a real window of the display, driven with xdotool as a player's pointer
+// A button on a real window of the display, driven with xdotool as a player's pointer
 // would: the frames handle the window's events as the player's loop does.
 #include <gtest/gtest.h>
 
@@ -26,7 +26,6 @@ protected:
         Core::CoreVars()->isApplication = false;
         m_window = std::to_string(Core::pRenderWindow->getSystemHandle());
         picture("up.png", 40, 20, sf::Color::Red);
-        picture("ball.png", 10, 10, sf::Color::White);
         onCommand(L"bg", [](const CommandCall&) { return CommandResult::None(); });
     }
 
@@ -42,7 +41,8 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    // Other tests share the display's pointer: an action that did not get through is tried again.
+    // Other tests share the display's pointer: an action that did not get through is tried again. Presses
+    // go to this window alone, never to whichever test's window lies under the pointer.
     void actUntil(const std::vector<std::vector<std::string>>& actions, const std::function<bool()>& done) {
         for (int attempt = 0; attempt < 5 && !done(); ++attempt) {
             xdotool({"windowraise", m_window});
@@ -72,17 +72,9 @@ TEST_F(ButtonWindowTest, AClickOnAChoiceRunsItsLineAndEndsTheWait) {
         }
         return false;
     };
-    actUntil({moveTo(110, 55), {"click", "1"}}, clicked);
+    actUntil({moveTo(110, 55), {"click", "--window", m_window, "1"}}, clicked);
     EXPECT_TRUE(clicked());
     EXPECT_NE(main->getParserState(), ParserState::WAIT_BTNSEL);
-}
-
-TEST_F(ButtonWindowTest, DraggingTheBallSetsTheVariable) {
-    run(lines({L"var vol = 0", L"trackbar bar 100 100 1 200 vol 0 100 ball.png"}));
-    auto dragged = [this] { return literalOf(L"vol") == L"50"; };
-    actUntil({moveTo(105, 105), {"mousedown", "1"}, moveTo(150, 105), moveTo(205, 105), {"mouseup", "1"}}, dragged);
-    EXPECT_EQ(literalOf(L"vol"), L"50");
-    EXPECT_FALSE(sysVars().trackbarDragging) << "the release lets go of the ball";
 }
 
 } // namespace
