@@ -31,6 +31,8 @@ protected:
     void SetUp() override {
         PictureSceneTest::SetUp();
         // In game mode without an application window's focus rules: the pointer is all that decides.
+        // Away from the corner where the window tests click, so that no click of theirs lands here.
+        Core::pRenderWindow->setPosition(sf::Vector2i(900, 700));
         Core::CoreVars()->isApplication = false;
         picture("up.png", 40, 20, sf::Color::Red);
         picture("over.png", 40, 20, sf::Color::Green);

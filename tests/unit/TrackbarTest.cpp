@@ -21,6 +21,8 @@ class TrackbarTest : public PictureSceneTest {
 protected:
     void SetUp() override {
         PictureSceneTest::SetUp();
+        // Away from the corner where the window tests click, so that no click of theirs lands here.
+        Core::pRenderWindow->setPosition(sf::Vector2i(900, 700));
         picture("ball.png", 10, 10, sf::Color::White);
     }
     static std::shared_ptr<NTrackbar> bar(const std::wstring& name = L"bar") {
