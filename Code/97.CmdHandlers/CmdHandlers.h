@@ -14,6 +14,7 @@
 
 namespace kst {
 
+class NButton;
 class NEntity;
 class NTextbox;
 class sSprite;
@@ -263,6 +264,33 @@ void ExecuteBacklogAddLines(const TokenList& tokens);
 // `backlogConfig box image x y height [normal [touched]]`: the box becomes the backlog's, renamed
 // "_*backlog_" + its name, with a scrollbar ball and voice-replay buttons.
 void ExecuteBacklogConfig(const TokenList& tokens);
+
+// ---- buttons and trackbars ----
+// `button` and `sysButton`; loading passes the script name the button was saved with.
+void ExecuteButton(const TokenList& tokens, bool system, const std::wstring& scriptName = L"");
+// The button's built-in type from the token at the index (none when there is no token); false when the
+// type's argument is missing.
+bool setButtonType(NButton& button, const TokenList& tokens, std::size_t index);
+// The button of the name (type 5 or 11); null, logged, otherwise.
+std::shared_ptr<NButton> getButtonWithName(const std::wstring& name);
+// A label of its own text box, centred on the button; an unquoted text attaches none.
+void ExecuteBtnText(const TokenList& tokens);
+void ExecuteButtonBasicRes(const TokenList& tokens);
+void ExecuteOnBtnTouch(const TokenList& tokens);
+void ExecuteOnBtnNotTouch(const TokenList& tokens);
+void ExecuteBtnTouchArea(const TokenList& tokens);
+void ExecuteBtnsOnlyActive(const TokenList& tokens);
+void ExecuteBtnsAllActive(const TokenList& tokens);
+void ExecuteTrackbar(const TokenList& tokens);
+
+// ---- save slots ----
+// The slot a script's number names: number + current page x slots per page when the three slot-page
+// variables are numbers, else the number; -1 for a token that is no number.
+int getSaveSlotIndex(const std::wstring& token);
+// Both files of the slot open for reading.
+bool saveSlotExists(int slot);
+// A slot was written, loaded or deleted: what was cached about it is dropped.
+void saveSlotChanged(int slot);
 
 } // namespace CmdHandlers
 } // namespace kst

@@ -138,10 +138,10 @@ bool sSprite::loadAnimation(const std::wstring& name, const std::vector<std::wst
     return true;
 }
 
-void sSprite::setTexture(std::shared_ptr<Texture> texture) {
+void sSprite::setTexture(std::shared_ptr<Texture> texture, bool resetRect) {
     m_texture = std::move(texture);
     if (m_texture) {
-        sf::Sprite::setTexture(*m_texture, true);
+        sf::Sprite::setTexture(*m_texture, resetRect);
     }
 }
 

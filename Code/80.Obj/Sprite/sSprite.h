@@ -38,7 +38,8 @@ public:
     // An image under "Images/", or an animation of the current animation table. On failure the state
     // keeps what it showed.
     bool loadTextureFromFile(const std::wstring& name, bool fitToWindow);
-    void setTexture(std::shared_ptr<Texture> texture);
+    // A picture of another size keeps the rectangle when resetRect is false (a button's thumbnail).
+    void setTexture(std::shared_ptr<Texture> texture, bool resetRect = true);
     const std::shared_ptr<Texture>& getTexture() const { return m_texture; }
     // Stretches the image to the render window's view.
     void fitToWindow();

@@ -142,6 +142,16 @@ void CCommandMgr::bindCommandHandlers() {
         CmdHandlers::ExecuteTildeLine(call.line);
         return CommandResult::None();
     });
+    bindHandler(L"button", withoutResult([](const TokenList& tokens) { CmdHandlers::ExecuteButton(tokens, false); }));
+    bindHandler(L"sysButton", withoutResult([](const TokenList& tokens) { CmdHandlers::ExecuteButton(tokens, true); }));
+    bindHandler(L"btnText", withoutResult(CmdHandlers::ExecuteBtnText));
+    bindHandler(L"btnBasicRes", withoutResult(CmdHandlers::ExecuteButtonBasicRes));
+    bindHandler(L"onBtnTouch", withoutResult(CmdHandlers::ExecuteOnBtnTouch));
+    bindHandler(L"onBtnNotTouch", withoutResult(CmdHandlers::ExecuteOnBtnNotTouch));
+    bindHandler(L"btnTouchArea", withoutResult(CmdHandlers::ExecuteBtnTouchArea));
+    bindHandler(L"btnsOnlyActive", withoutResult(CmdHandlers::ExecuteBtnsOnlyActive));
+    bindHandler(L"btnsAllActive", withoutResult(CmdHandlers::ExecuteBtnsAllActive));
+    bindHandler(L"trackbar", withoutResult(CmdHandlers::ExecuteTrackbar));
     bindHandler(L"SystemMessage", withoutResult(CmdHandlers::ExecuteSystemMessage));
     bindHandler(L"SystemError", withoutResult(CmdHandlers::ExecuteSystemError));
     bindHandler(L"dialog", withoutResult(CmdHandlers::ExecuteDialog));

@@ -6,6 +6,7 @@
 
 #include "80.Obj/Text/NBacklog.h"
 #include "80.Obj/Text/NTextbox.h"
+#include "80.Obj/Trackbar/NTrackbar.h"
 #include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
@@ -89,14 +90,6 @@ void scrollBacklog(const std::wstring& direction) {
 }
 
 // ---- parts that are not scene objects yet: the calls stand where the order of reactions needs them ----
-
-// The hit test over buttons and trackbars; no button or trackbar exists yet, so nothing is handled.
-bool buttonsAndTrackbarsReact(int /*kind*/) {
-    return false;
-}
-
-// Moves the ball of the trackbar being dragged to the pointer.
-void dragTrackbarBall(const std::shared_ptr<NEntity>& /*trackbar*/) {}
 
 } // namespace
 
@@ -286,18 +279,11 @@ void InputMgr::handleMouseMove() {
     auto* sysVars = Core::SysVars();
     if (sysVars && sysVars->trackbarDragging && sysVars->draggedTrackbar &&
         sysVars->draggedTrackbar->getType() == NType::SYS_TRACKBAR) {
-        dragTrackbarBall(sysVars->draggedTrackbar);
+        std::static_pointer_cast<NTrackbar>(sysVars->draggedTrackbar)->dragBall();
     }
 }
 
 // ---- the UI under the pointer ----------------------------------------------------------------------------
-
-bool InputMgr::UpdateUIEntities(int kind) {
-    if (!Core::WindowHasFocus()) {
-        return false;
-    }
-    return buttonsAndTrackbarsReact(kind);
-}
 
 sf::Vector2f InputMgr::getMouseWorldPosition() {
     auto& window = Core::pRenderWindow;

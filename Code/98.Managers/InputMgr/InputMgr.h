@@ -3,6 +3,7 @@
 // waiting script, key and mouse triggers, the UI under the pointer, a skippable movie, the backlog, the
 // editor's preview image). Whatever runs script lines is queued as a line function, never run inside
 // event handling.
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -13,6 +14,8 @@
 namespace kst {
 
 template <class T> class Singleton;
+class NButton;
+class NTrackbar;
 
 class InputMgr {
 public:
@@ -43,6 +46,10 @@ public:
 
     // Hit tests over buttons and trackbars; true when a button handled the event.
     bool UpdateUIEntities(int kind);
+    // The same for a pointer at this point of the scene (the view's coordinates).
+    bool UpdateUIEntitiesAt(int kind, sf::Vector2f pointer);
+    // One button under the pointer; true when it handled the event.
+    bool handleButtonMouse(int kind, const std::shared_ptr<NButton>& button);
 
     // The pointer in world coordinates of the render window's current view.
     static sf::Vector2f getMouseWorldPosition();
@@ -65,6 +72,9 @@ private:
     static void queueTrigger(int code, bool isMouse);
     // The parser waits for a movie that the user may end: the click ends the wait.
     static bool endMovieWaitIfUserCanEnd();
+
+    void grabTrackbar(int kind, const std::shared_ptr<NTrackbar>& trackbar);
+    bool handleButtonMouseAt(int kind, const std::shared_ptr<NButton>& button, sf::Vector2f pointer);
 
     void moveEditorPreview();
     void chooseEditorPreview();
