@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "80.Obj/Entity/NType.h"
+#include "97.CmdHandlers/SaveSlots.h"
 #include "98.Managers/TweenMgr/Tween.h"
 #include "98.Managers/VarParser/VarRecord.h"
 #include "Script/ParserState.h"
@@ -282,15 +283,6 @@ void ExecuteBtnTouchArea(const TokenList& tokens);
 void ExecuteBtnsOnlyActive(const TokenList& tokens);
 void ExecuteBtnsAllActive(const TokenList& tokens);
 void ExecuteTrackbar(const TokenList& tokens);
-
-// ---- save slots ----
-// The slot a script's number names: number + current page x slots per page when the three slot-page
-// variables are numbers, else the number; -1 for a token that is no number.
-int getSaveSlotIndex(const std::wstring& token);
-// Both files of the slot open for reading.
-bool saveSlotExists(int slot);
-// A slot was written, loaded or deleted: what was cached about it is dropped.
-void saveSlotChanged(int slot);
 
 } // namespace CmdHandlers
 } // namespace kst

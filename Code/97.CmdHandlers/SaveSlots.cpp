@@ -6,6 +6,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "80.Obj/Button/SaveSlotThumbnails.h"
 #include "Core.h"
 #include "NovelState.h"
 #include "Resources/HeaderConstants.h"
@@ -103,6 +104,7 @@ bool saveSlotExists(int slot) {
 
 void saveSlotChanged(int slot) {
     SaveSlotCache::GetInstance()->forget(slot);
+    SaveSlotThumbnails::GetInstance()->drop(slot);
 }
 
 std::wstring saveSlotStem(int slot) {
