@@ -22,3 +22,20 @@ make_sample_media(SFX/chime.wav
 make_sample_media(Movies/intro.mkv
     ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=s=640x360:r=25:d=5 -f lavfi -i sine=f=440:d=5
     -ac 2 -c:v mpeg4 -q:v 4 -c:a libvorbis "${game}/Movies/intro.mkv")
+
+# The buttons' three looks and the trackbar's ball.
+file(MAKE_DIRECTORY "${game}/Images")
+foreach(look up over down)
+    if(look STREQUAL "up")
+        set(fill "#2a4a80")
+    elseif(look STREQUAL "over")
+        set(fill "#3f6cb8")
+    else()
+        set(fill "#1c3058")
+    endif()
+    make_sample_media(Images/btn_${look}.png
+        convert -size 200x48 "xc:${fill}" -fill none -stroke white -strokewidth 2 -draw "rectangle 1,1 198,46"
+        "${game}/Images/btn_${look}.png")
+endforeach()
+make_sample_media(Images/ball.png
+    convert -size 16x16 xc:none -fill white -draw "circle 8,8 8,1" "${game}/Images/ball.png")
