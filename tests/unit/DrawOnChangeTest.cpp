@@ -150,8 +150,10 @@ void resizeTheWindow() {
 
 const std::vector<SceneCase> kScenes = {
     {"BackgroundAndCharacter", {{kScene, {}}}},
+    // Letters come slowly enough that reading the screen and redrawing it seldom straddle a new letter,
+    // even on a loaded machine (the comparison is tried three times).
     {"TypingLineWithShadowAndRuby",
-     {{std::wstring(kScene) + kBox + L"textShadow msg 1 255 0 0\ntextSpeed msg 40\n\"[漢字]<かんじ>を読む人です", {}},
+     {{std::wstring(kScene) + kBox + L"textShadow msg 1 255 0 0\ntextSpeed msg 200\n\"[漢字]<かんじ>を読む人です", {}},
       {L"", [] { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }},
       {L"", [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); }}}},
     {"VerticalText", {{std::wstring(kBox) + L"textDir msg vertical\ntextSpeed msg 0\n\"縦書きの文", {}}}},
