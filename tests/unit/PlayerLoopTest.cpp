@@ -84,9 +84,10 @@ protected:
     }
     fs::path game() const { return m_folder / "game"; }
 
-    // Runs xdotool on the player's window, found by its title once it is shown.
+    // Runs xdotool on the player's window, found by its title once it is shown: a window that is named but
+    // not yet mapped cannot take the focus.
     bool xdotool(const std::vector<std::string>& commands) const {
-        std::vector<std::string> arguments{"search", "--sync", "--name", m_windowTitle};
+        std::vector<std::string> arguments{"search", "--sync", "--onlyvisible", "--name", m_windowTitle};
         arguments.insert(arguments.end(), commands.begin(), commands.end());
         ChildProcess tool(XDOTOOL, arguments, {{}, {}, m_folder / "xdotool"});
         const auto exit = tool.waitFor(PROCESS_TIMEOUT);
