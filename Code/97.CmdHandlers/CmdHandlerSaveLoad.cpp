@@ -11,6 +11,7 @@
 #include "98.Managers/GameStateMgr/GameStateMgr.h"
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "98.Managers/MsgBoxMgr/MsgBoxMgr.h"
+#include "98.Managers/ParserMgr/ParserMgr.h"
 #include "Core.h"
 #include "NovelState.h"
 #include "Resources/HeaderConstants.h"
@@ -52,8 +53,23 @@ void saveInto(int slot, ThumbnailSize size) {
 }
 
 // The loader replaces every parser, so it runs between frames, never inside the read that asked for it.
+// Until then the parser that asked (the script's, or the message-box script's whose answer this is) reads
+// no further line of the game being left; it is held by its handle, and a refused load lets it read on.
 void loadLater(int slot) {
-    Core::AddLineFunction([slot] { GameStateMgr::loadSaveData(saveSlotStem(slot)); });
+    std::shared_ptr<Parser> asking;
+    if (ParserMgr::HasInstance() && ParserMgr::GetInstance()->getParserCount() > 0) {
+        asking = ParserMgr::GetInstance()->CurParser();
+    }
+    const ParserState before = asking ? asking->getParserState() : ParserState::PARSE_STOP;
+    if (asking) {
+        asking->setParserState(ParserState::PARSE_STOP);
+    }
+    Core::AddLineFunction([slot, asking, before] {
+        GameStateMgr::loadSaveData(saveSlotStem(slot));
+        if (asking && !asking->isRemovedFromStack() && asking->getParserState() == ParserState::PARSE_STOP) {
+            asking->setParserState(before);
+        }
+    });
 }
 
 void deleteSlotFiles(int slot) {

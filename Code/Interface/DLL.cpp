@@ -45,8 +45,19 @@ void DLL::startTestPlay() {
     NWindow::GetInstance()->loadNovelSettings();
 }
 
+void DLL::keepEditorMainParser(std::shared_ptr<Parser> parser) {
+    if (!m_editorMainParser) {
+        m_editorMainParser = std::move(parser);
+    }
+}
+
 void DLL::endTestPlay() {
     Core::revertNovelState();
+    if (m_editorMainParser) {
+        ParserMgr::CloseInstance();
+        ParserMgr::GetInstance()->PushNewParser(std::move(m_editorMainParser));
+        m_editorMainParser.reset();
+    }
     auto* parsers = ParserMgr::GetInstance();
     parsers->PopToMainParser();
     auto main = parsers->MainParser();

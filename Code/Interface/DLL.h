@@ -1,6 +1,7 @@
 #pragma once
 // The interface object behind the exported C functions: start-up and the editor's controls.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "CoreVars.h"
@@ -9,6 +10,7 @@
 namespace kst {
 
 template <class T> class Singleton;
+class Parser;
 
 class DLL {
 public:
@@ -41,6 +43,10 @@ public:
     // The mouse, the frame rates and the main parser's state; the preview image's selection on request.
     KstInformation getDLLInformation(int* parserState, wchar_t* nameBuffer, KstSelection* selection,
                                      bool wantSelection);
+    // A load during test play replaces the parser stack; the editor's own main parser, with its unsaved
+    // text, waits here for the end of test play. The first one kept stays: a second load keeps no test
+    // play parser in its place.
+    void keepEditorMainParser(std::shared_ptr<Parser> parser);
     // A preview picture of the image that the editor's mouse moves, zooms and chooses.
     void AddCG(const std::wstring& fileName);
 
@@ -55,6 +61,8 @@ private:
     void startTestPlay();
     void endTestPlay();
     void reportSelection(wchar_t* nameBuffer, KstSelection& selection);
+
+    std::shared_ptr<Parser> m_editorMainParser;
 };
 
 } // namespace kst

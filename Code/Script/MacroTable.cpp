@@ -105,7 +105,7 @@ std::wstring replaceEveryMatch(const std::wstring& line, const boost::wregex& re
 
 } // namespace
 
-void MacroTable::set(const std::wstring& pattern, const std::wstring& replacement) {
+void MacroTable::set(const std::wstring& pattern, const std::wstring& replacement, bool fromSaveSlot) {
     std::shared_ptr<Compiled> compiled;
     try {
         compiled = std::make_shared<Compiled>(pattern);
@@ -117,16 +117,24 @@ void MacroTable::set(const std::wstring& pattern, const std::wstring& replacemen
     auto existing = std::find_if(m_macros.begin(), m_macros.end(),
                                  [&](const Entry& entry) { return entry.macro.pattern == pattern; });
     if (existing != m_macros.end()) {
-        *existing = Entry{Macro{pattern, replacement}, std::move(compiled)};
+        *existing = Entry{Macro{pattern, replacement, fromSaveSlot}, std::move(compiled)};
         return;
     }
-    m_macros.push_back(Entry{Macro{pattern, replacement}, std::move(compiled)});
+    m_macros.push_back(Entry{Macro{pattern, replacement, fromSaveSlot}, std::move(compiled)});
 }
 
-void MacroTable::apply(std::wstring& line) const {
+bool MacroTable::apply(std::wstring& line) const {
+    bool rewroteFromSaveSlot = false;
     for (const auto& entry : m_macros) {
+        if (!entry.macro.fromSaveSlot) {
+            applyOne(entry, line);
+            continue;
+        }
+        const std::wstring before = line;
         applyOne(entry, line);
+        rewroteFromSaveSlot = rewroteFromSaveSlot || line != before;
     }
+    return rewroteFromSaveSlot;
 }
 
 void MacroTable::applyOne(const Entry& entry, std::wstring& line) {

@@ -16,15 +16,18 @@ public:
     struct Macro {
         std::wstring pattern;
         std::wstring replacement;
+        // Restored from a save slot: data from a file, so a line it rewrites may not run Lua.
+        bool fromSaveSlot = false;
     };
 
     // Defines or redefines a macro; a redefinition keeps its place in the order. A pattern that is no
     // valid regular expression is logged here, once, and the macro is skipped when lines are rewritten.
-    void set(const std::wstring& pattern, const std::wstring& replacement);
+    void set(const std::wstring& pattern, const std::wstring& replacement, bool fromSaveSlot = false);
 
     // Rewrites a line with every macro in definition order (ECMAScript patterns and replacement formats).
     // A match that is too complex for the regular-expression engine is logged once per macro and skipped.
-    void apply(std::wstring& line) const;
+    // True when a macro from a save slot changed the line.
+    bool apply(std::wstring& line) const;
 
     std::vector<Macro> entries() const;
     std::size_t size() const { return m_macros.size(); }

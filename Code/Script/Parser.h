@@ -36,6 +36,8 @@ public:
     void SetParserIndex(int index) { m_parserIndex = index; }
     // ParserMgr calls this when it removes the parser; a read loop still running on it then stops.
     void markRemovedFromStack();
+    // A parser kept aside and pushed again (the editor's, after a load in test play) reads again.
+    void markBackOnStack() { m_removedFromStack = false; }
     bool isRemovedFromStack() const { return m_removedFromStack; }
     bool IsCoveredBySubParser() const;
 

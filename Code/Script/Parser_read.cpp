@@ -9,6 +9,7 @@
 #include "98.Managers/VarParser/VarParser.h"
 #include "Core.h"
 #include "NovelState.h"
+#include "Script/InlineLua.h"
 #include "Script/Parser.h"
 #include "Script/ParserTrace.h"
 
@@ -78,6 +79,12 @@ std::size_t firstNonBlank(const std::wstring& line) {
     return std::wstring::npos;
 }
 
+// Scenario mode reads a line as text unless it begins with "~".
+bool readsAsCommand(const std::wstring& line, bool scenario) {
+    const auto first = firstNonBlank(line);
+    return !scenario || (first != std::wstring::npos && line[first] == L'~');
+}
+
 void removeCarriageReturns(std::wstring& line) {
     line.erase(std::remove(line.begin(), line.end(), L'\r'), line.end());
 }
@@ -92,16 +99,15 @@ void stripReadLineComment(std::wstring& line) {
     }
 }
 
-void applyMacros(std::wstring& line) {
+// True when a macro restored from a save slot changed the line.
+bool applyMacros(std::wstring& line) {
     macroWord(); // fixed by the first line read, whether or not any macro exists yet
     auto* sysVars = Core::SysVars();
     if (!sysVars) {
-        return;
+        return false;
     }
     const auto& table = sysVars->macros.getCurrent();
-    if (!table.empty() && !definesMacro(line)) {
-        table.apply(line);
-    }
+    return !table.empty() && !definesMacro(line) && table.apply(line);
 }
 
 void logFailedHandler(const NovelCommand& command, const std::wstring& reason, const Parser& where) {
@@ -193,7 +199,11 @@ void Parser::rewriteReadLine(std::wstring& line) {
     if (!line.empty() && (line[0] == L'~' || !isScenarioMode())) {
         stripReadLineComment(line);
     }
-    applyMacros(line);
+    if (applyMacros(line) && readsAsCommand(line, isScenarioMode()) && mayRunInlineLua(line)) {
+        LogMgr::GetInstance()->Print(
+            L"WARNING. [Parser] a macro from a save slot made a Lua line: dropped. line:%s \n", line);
+        line.clear();
+    }
     if (line.find(L"{{") != std::wstring::npos) {
         line = VarParser::GetInstance()->ReplaceBraces(line);
     }

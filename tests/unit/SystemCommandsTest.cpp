@@ -330,14 +330,16 @@ TEST_F(SystemCommandsTest, LoadAsksOnlyForAnExistingSlotAndLoadsBetweenFrames) {
     answer(L"yes");
     run(L"quickLoad");
     auto text = game.closeLog();
-    EXPECT_EQ(text.find("[GameStateMgr::loadSaveData]"), std::string::npos); // not inside the read
+    EXPECT_EQ(text.find("[loadSaveData]"), std::string::npos); // not inside the read
     game.openLog();
     frame();
     text = game.closeLog();
-    EXPECT_NE(text.find("WARNING. [GameStateMgr::loadSaveData] not built yet. stem:SaveData/saveslot1 \n"),
-              std::string::npos);
-    EXPECT_NE(text.find("WARNING. [GameStateMgr::loadSaveData] not built yet. stem:SaveData/saveslot0 \n"),
-              std::string::npos);
+    // The slot files of this test are no real slots: both loads are refused as a whole.
+    for (const char* slot : {"saveslot1", "saveslot0"}) {
+        const std::string refusal = "[loadSaveData] WARNING. savefile:" + NHelper::ws2s(game.base()) +
+                                    "SaveData/" + slot + ".xml does not exist or has an error \n";
+        EXPECT_NE(text.find(refusal), std::string::npos) << slot;
+    }
 }
 
 TEST_F(SystemCommandsTest, ThumbnailSizesOutsideTheTextureLimitsAreRefused) {

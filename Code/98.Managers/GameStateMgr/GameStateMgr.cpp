@@ -11,8 +11,4 @@ void saveSaveData(const std::wstring& stem, int width, int height) {
         height);
 }
 
-void loadSaveData(const std::wstring& stem) {
-    LogMgr::GetInstance()->Print(L"WARNING. [GameStateMgr::loadSaveData] not built yet. stem:%s \n", stem);
-}
-
 } // namespace kst::GameStateMgr

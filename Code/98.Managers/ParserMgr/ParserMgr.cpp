@@ -77,6 +77,7 @@ std::shared_ptr<Parser> ParserMgr::PushNewParser(const std::wstring& scriptName,
 
 void ParserMgr::appendParser(std::shared_ptr<Parser> parser) {
     m_parserDeque.push_back(std::move(parser));
+    m_parserDeque.back()->markBackOnStack();
     m_parserDeque.back()->SetParserIndex(getParserCount() - 1);
 }
 

@@ -48,6 +48,19 @@ public:
     // leaves the history); the editor starts a line shown again from the values its first run started at.
     Tween::Values getInitVals(NEntity* entity, TweenType type);
 
+    // While one lives, every command's target list names this entity alone, whatever its tokens say: a
+    // replayed command acts on the entity it is replayed for, never on what its names match now.
+    class TargetOverride {
+    public:
+        explicit TargetOverride(std::shared_ptr<NEntity> entity);
+        ~TargetOverride();
+        TargetOverride(const TargetOverride&) = delete;
+        TargetOverride& operator=(const TargetOverride&) = delete;
+
+    private:
+        std::shared_ptr<NEntity> m_previous;
+    };
+
     void setLoopSettings(int loopType, int loopCount);
     // Gives the tween the pending loop settings and the command line that made it (saves replay it).
     void applyLoopSettings(Tween& tween);
@@ -62,6 +75,7 @@ private:
 
     int m_loopType = -1;
     int m_loopCount = -1;
+    std::shared_ptr<NEntity> m_targetOverride;
 };
 
 } // namespace kst

@@ -43,6 +43,15 @@ bool isBacklogPart(const std::shared_ptr<NEntity>& entity) {
 
 } // namespace
 
+CTweenMgr::TargetOverride::TargetOverride(std::shared_ptr<NEntity> entity)
+    : m_previous(std::move(CTweenMgr::GetInstance()->m_targetOverride)) {
+    CTweenMgr::GetInstance()->m_targetOverride = std::move(entity);
+}
+
+CTweenMgr::TargetOverride::~TargetOverride() {
+    CTweenMgr::GetInstance()->m_targetOverride = std::move(m_previous);
+}
+
 std::vector<std::shared_ptr<NEntity>> CTweenMgr::getTweenEntitiesFull(const TokenList& tokens, int& count) {
     std::vector<std::shared_ptr<NEntity>> targets;
     count = 0;
@@ -54,7 +63,12 @@ std::vector<std::shared_ptr<NEntity>> CTweenMgr::getTweenEntitiesFull(const Toke
         std::wstring target = tokens[i];
         more = continuesList(target);
         ++count;
-        appendTargets(target, targets);
+        if (!m_targetOverride) {
+            appendTargets(target, targets);
+        }
+    }
+    if (m_targetOverride) {
+        return {m_targetOverride};
     }
 
     const std::wstring& first = tokens[1];
