@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,6 +83,9 @@ protected:
         Core::fontPool = std::make_unique<ResourcePool<Font>>();
         Core::Entities()->pBacklog = std::make_shared<NBacklog>();
         Core::Entities()->pCamera = std::make_shared<NCamera>();
+        Core::Entities()->mouseCursor = std::make_shared<NSprite>(NType::SYS_MOUSE_CURSOR, L"__sysMouseCursor", -1);
+        writeFile("Shaders/glow.frag", "uniform sampler2D texture;\nvoid main() { gl_FragColor = "
+                                       "texture2D(texture, gl_TexCoord[0].xy); }\n");
         writeScript("saved.txt", kSavedScript);
         writeScript("sub.txt", L"bg sub1 sky.png 0\nwait 5000\nbg sub2 sky.png 0\n");
         // The game running before the load: one picture and a parser on a script of its own.
@@ -299,6 +303,221 @@ TEST_F(SaveSlotLoadTest, TheSavedGameReplacesTheRunningOneAndReadsOnAfterTheSave
     main->ReadScript(-1);
     EXPECT_NE(named(L"next"), nullptr);
     EXPECT_EQ(named(L"third"), nullptr);
+}
+
+// ---- each kind comes back --------------------------------------------------------------------------
+
+// A scene of every kind the loader makes, as the writer keeps it.
+Slot everyKind() {
+    Slot slot;
+    const std::string sky = with(with(with(background("sky"), "invertedHor", "true"), "xPos", "0"), "yPos", "0");
+    const std::string hero = R"(<entity nType="2" name="hero" incamera="false" shader-frag="glow.frag" )"
+                             R"(shader-frag-vars="500.000000 0.5 abc" centerOrigin="true" xPos="160" yPos="120" )"
+                             R"(rotation="30" scale.x="0.5" scale.y="2" r="255" g="128" b="64" a="200" )"
+                             R"(imageFileName="hero.png" invertedVer="true" invertedHor="false" parent="sky" />)";
+    const std::string msg =
+        R"(<entity nType="4" name="msg" incamera="true" shader-frag="" shader-frag-vars="" centerOrigin="false" )"
+        R"(xPos="10" yPos="20" rotation="0" scale.x="1" scale.y="1" r="255" g="255" b="255" a="255" width="300" )"
+        R"(height="100" fontName="sans.ttf" fontSize="20" textSpeed="50" textStyle="0" textShadow="2" )"
+        R"(textShadow:r="9" textShadow:g="8" textShadow:b="7" textVertical="false" textLineSize="24" )"
+        R"(textAlignment="0" text="Hi">)"
+        R"(<text><line><letter char="H" fontFilename="sans.ttf" base_xPos="10" base_yPos="44" xPos="17.5" )"
+        R"(yPos="37" fontSize="20" textStyle="0" r="255" g="255" b="255" a="255" /><letter char="i" )"
+        R"(fontFilename="sans.ttf" base_xPos="25" base_yPos="44" xPos="28" yPos="37" fontSize="20" textStyle="0" )"
+        R"(r="255" g="255" b="255" a="255" /></line></text><ruby><rubyInfo wordFinalIdx="1"><rubyText>)"
+        R"(<letter char="h" fontFilename="sans.ttf" xPos="15" yPos="12" fontSize="10" textStyle="0" r="255" )"
+        R"(g="255" b="255" a="255" /><letter char="a" fontFilename="sans.ttf" xPos="21" yPos="12" fontSize="10" )"
+        R"(textStyle="0" r="255" g="255" b="255" a="255" /></rubyText></rubyInfo></ruby></entity>)";
+    const std::string button =
+        R"(<entity nType="5" name="go" incamera="true" shader-frag="" shader-frag-vars="" centerOrigin="false" )"
+        R"(xPos="40" yPos="50" rotation="0" scale.x="1" scale.y="1" r="255" g="255" b="255" a="255" )"
+        R"(srcScriptName="menu.txt" triggerType="9" untouched_img="g.png" touched_img="g.png" clicked_img="g.png" )"
+        R"(touched_sfx="t.wav" clicked_sfx="c.wav" touchArea:top="20" touchArea:left="10" touchArea:width="30" )"
+        R"(touchArea:height="40" exec_line="bg clicked sky.png 0" exec_line_touch="bg touched sky.png 0" />)";
+    const std::string saveButton =
+        R"(<entity nType="5" name="slot2" incamera="true" shader-frag="" shader-frag-vars="" centerOrigin="false" )"
+        R"(xPos="0" yPos="0" rotation="0" scale.x="1" scale.y="1" r="255" g="255" b="255" a="255" )"
+        R"(srcScriptName="saved.txt" triggerType="1" untouched_img="g.png" touched_img="g.png" clicked_img="g.png" )"
+        R"(touched_sfx="" clicked_sfx="" touchArea:top="0" touchArea:left="0" touchArea:width="0" )"
+        R"(touchArea:height="0" slotNumber="2" />)";
+    const std::string bar =
+        R"(<entity nType="12" name="vol" incamera="true" shader-frag="" shader-frag-vars="" centerOrigin="false" )"
+        R"(xPos="20" yPos="200" rotation="0" scale.x="1" scale.y="1" r="255" g="255" b="255" a="255" )"
+        R"(imageFileName="g.png" width="200" varName="loudness" varMin="0" varMax="100" />)";
+    const std::string music = R"(<entity nType="16" name="__bgm" incamera="true" shader-frag="" )"
+                              R"(shader-frag-vars="" playFilename="song.wav" repeat="true" volume="60" />)";
+    slot.entities = layer(0, sky) + layer(2, hero + msg) + layer(5, button + saveButton + bar + music);
+    slot.sysEntities += R"(<Camera centerOrigin="true" xPos="170" yPos="130" rotation="5" scale.x="2" scale.y="2" />)"
+                        R"(<MouseCursor imageFileName="g.png" />)";
+    slot.settings = R"(<Settings clear.r="1" clear.g="2" clear.b="3" clear.a="255" imageDefaultQuality="0" />)"
+                    R"(<EntityRelated curUseTextareaName="msg" textAutoWait="1" textAutoNewline="true" />)";
+    slot.animations = R"(<animRes name="blink" tokens="1 sky.png 100 hero.png 100" />)";
+    slot.macros = R"(<info regex="^hello$" result="bg hello sky.png 0" />)";
+    slot.keyTriggers = R"(<KeyTrigger key="36" triggerLine="2" trigger_function="bg keyed sky.png 0" />)";
+    slot.mouseTriggers = R"(<MouseTrigger key="1" triggerLine="2" trigger_function="bg clicked sky.png 0" />)";
+    slot.variables = R"(<var var_name="loudness" type="3" literal="70" range="1" />)"
+                     R"(<var var_name="name" type="4" literal="&quot;Ann&quot;" range="1" />)";
+    return slot;
+}
+
+TEST_F(SaveSlotLoadTest, EachKindComesBackAsSaved) {
+    writeTone(path("BGM/song.wav"), 2.0);
+    sysVars().keyTriggers[99] = InputTrigger{1, L"bg old sky.png 0"};
+    load(everyKind());
+    log();
+
+    // pictures: mirror, parent, transform, colour, camera flag and shader
+    auto& sky = stateOf(L"sky");
+    EXPECT_TRUE(sky.isInverseLeftRight());
+    EXPECT_FALSE(sky.isInverseUpDown());
+    auto& hero = stateOf(L"hero");
+    EXPECT_TRUE(hero.isInverseUpDown());
+    EXPECT_EQ(hero.getParentName(), L"sky");
+    EXPECT_EQ(hero.getPosition(), sf::Vector2f(160, 120));
+    EXPECT_FLOAT_EQ(hero.getRotation(), 30.f);
+    EXPECT_EQ(hero.getScale(), sf::Vector2f(0.5f, 2.f));
+    EXPECT_EQ(hero.getOrigin(), sf::Vector2f(20, 15));
+    EXPECT_EQ(named(L"hero")->getColor(), sf::Color(255, 128, 64, 200));
+    EXPECT_FALSE(named(L"hero")->isInCamera());
+    ASSERT_NE(named(L"hero")->getCurrentShaderEffect(), nullptr);
+    EXPECT_EQ(named(L"hero")->getCurrentShaderEffect()->shaderName, L"glow.frag");
+    EXPECT_EQ(named(L"hero")->getCurrentShaderEffect()->variables, (TokenList{L"0.5", L"abc"}));
+    EXPECT_EQ(named(L"sky")->getCurrentShaderEffect(), nullptr);
+    EXPECT_EQ(CmdHandlers::getEntityLayer(L"hero"), 2);
+
+    // the text box: its letters where they were, whole at once, and the ruby one letter per line
+    auto box = std::dynamic_pointer_cast<NTextbox>(named(L"msg"));
+    ASSERT_NE(box, nullptr);
+    auto* text = box->getCurActiveSText();
+    ASSERT_EQ(text->getLines().size(), 1u);
+    ASSERT_EQ(text->getLines()[0].size(), 2u);
+    EXPECT_EQ(text->getLines()[0][0]->getCharacter(), L'H');
+    EXPECT_EQ(text->getLines()[0][0]->getPosition(), sf::Vector2f(17.5f, 37.f));
+    EXPECT_EQ(text->getLines()[0][1]->getBasePosition(), sf::Vector2f(25.f, 44.f));
+    EXPECT_EQ(text->getTextShadow(), 2);
+    EXPECT_EQ(text->getFace().getOutlineColor(), sf::Color(9, 8, 7, 255));
+    EXPECT_EQ(text->getTextLineSize(), 24);
+    EXPECT_FALSE(box->isFlowing());
+    ASSERT_EQ(text->getRubyBoxes().count(1), 1u);
+    const auto& ruby = text->getRubyBoxes().at(1)->getCurActiveSText()->getLines();
+    ASSERT_EQ(ruby.size(), 2u);
+    EXPECT_EQ(ruby[1].at(0)->getCharacter(), L'a');
+    EXPECT_EQ(ruby[1].at(0)->getPosition(), sf::Vector2f(21.f, 12.f));
+
+    // buttons: the action, the touch line, the touch rectangle and the sounds; a save button its slot
+    auto go = std::dynamic_pointer_cast<NButton>(named(L"go"));
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->getButtonType(), BTN_TYPE_SCRIPT);
+    EXPECT_EQ(*go->getCurActiveEntity()->onClick, L"bg clicked sky.png 0");
+    EXPECT_EQ(NHelper::trimSpaces(*go->getCurActiveEntity()->onTouch), L"bg touched sky.png 0");
+    EXPECT_EQ(go->getCurActiveEntity()->touchArea, sf::FloatRect(10, 20, 30, 40));
+    EXPECT_EQ(*go->getCurActiveEntity()->sounds[1], L"c.wav");
+    EXPECT_EQ(go->getScriptName(), L"menu.txt");
+    auto slot2 = std::dynamic_pointer_cast<NButton>(named(L"slot2"));
+    ASSERT_NE(slot2, nullptr);
+    EXPECT_EQ(slot2->getButtonType(), BTN_TYPE_SAVE);
+    EXPECT_EQ(slot2->getSaveSlotNo(), 2);
+
+    // the trackbar on its variable, the music at its stored volume
+    auto bar = std::dynamic_pointer_cast<NTrackbar>(named(L"vol"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->getTrackVarName(), L"loudness");
+    EXPECT_EQ(bar->getValueRange(), std::make_pair(0, 100));
+    auto music = std::dynamic_pointer_cast<NMusic>(CmdHandlers::getEntityWithNType(NType::SYS_BACKGROUND_MUSIC));
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->getVolume(false), 60);
+    EXPECT_TRUE(music->getLoop());
+
+    // the camera, the cursor and the system variables
+    auto* camera = Core::Entities()->pCamera->getCurActiveEntity();
+    EXPECT_EQ(camera->getPosition(), sf::Vector2f(170, 130));
+    EXPECT_FLOAT_EQ(camera->getRotation(), 5.f);
+    EXPECT_EQ(sysVars().mouseCursorImage.getCurrent(), L"g.png");
+    EXPECT_EQ(SysVars::CurTextareaName(), L"msg");
+    EXPECT_EQ(sysVars().textAutoWait.getCurrent(), 1);
+    EXPECT_TRUE(sysVars().textAutoNewline.getCurrent());
+    EXPECT_EQ(sysVars().animations.getCurrent().at(L"blink").size(), 5u);
+    EXPECT_EQ(literalOf(L"loudness"), L"70");
+    EXPECT_EQ(literalOf(L"name"), L"\"Ann\"");
+    EXPECT_EQ(sysVars().keyTriggers.size(), 1u);
+    EXPECT_EQ(sysVars().keyTriggers.at(36).trigger_function, L"bg keyed sky.png 0");
+    EXPECT_EQ(sysVars().mouseTriggers.at(1).triggerLine, 2);
+
+    // the macro rewrites the lines read after the load
+    writeScript("saved.txt", L"a\nb\nc\nhello\n");
+    load(everyKind());
+    mainNow()->ReadScript(-1);
+    EXPECT_NE(named(L"hello"), nullptr);
+}
+
+TEST_F(SaveSlotLoadTest, VariablesOfTheFileAreWrittenInPlaceAndOthersKeepTheirValues) {
+    auto& table = sysVars().variables.getCurrent();
+    table[L"kept"] = VarRecord{3, 1, L"5"};
+    table[L"score"] = VarRecord{3, 1, L"1"};
+    table[L"global"] = VarRecord{3, 2, L"9"};
+    Slot slot;
+    slot.variables = R"(<var var_name="score" type="4" literal="&quot;ten&quot;" range="1" />)";
+    load(slot);
+    EXPECT_EQ(literalOf(L"kept"), L"5");
+    EXPECT_EQ(literalOf(L"score"), L"\"ten\"");
+    EXPECT_EQ(variable(L"score")->type, 4);
+    EXPECT_EQ(literalOf(L"global"), L"9");
+}
+
+TEST_F(SaveSlotLoadTest, ALoopingMoveStartsAgainFromItsStartForItsOwnEntityOnly) {
+    Slot slot;
+    const std::string looping =
+        "<entity nType=\"3\" name=\"b1\" " + kPicture +
+        R"(xPos="70" yPos="5" imageFileName="sky.png"><tweens-looping><tween cmd="loop 1 move b., bgs 100 0 1000" )"
+        R"(tweenType="2" tweenInitVals="10.000000 20.000000" /></tweens-looping></entity>)";
+    slot.entities = layer(0, looping + background("b2"));
+    load(slot);
+    auto& tweens = named(L"b1")->getTweens();
+    ASSERT_EQ(tweens.size(), 1u);
+    const Tween& tween = tweens.begin()->second;
+    EXPECT_EQ(tween.getType(), TweenType::Move);
+    EXPECT_EQ(tween.getLoopType(), 1);
+    EXPECT_EQ(tween.getInitVals(false), (Tween::Values{10.f, 20.f}));
+    // (100, 0) is where the top-left corner goes; the window-filling picture turns about its centre
+    EXPECT_EQ(tween.getDestVals(), (Tween::Values{100.f + kWidth / 2, 0.f + kHeight / 2}));
+    // the loop line names b2 too, by pattern and by type: it is still b1's tween alone
+    EXPECT_FALSE(named(L"b2")->hasTweens());
+}
+
+TEST_F(SaveSlotLoadTest, SlotLinesThatWouldRunLuaAreDropped) {
+    Slot slot;
+    slot.keyTriggers = R"~(<KeyTrigger key="36" triggerLine="2" trigger_function="lua os.execute('touch pwned')" />)~"
+                       R"(<KeyTrigger key="37" triggerLine="2" trigger_function="bg keyed sky.png 0" />)";
+    slot.mouseTriggers = R"~(<MouseTrigger key="1" triggerLine="2" trigger_function="loop 1 .lua x()" />)~";
+    slot.entities = layer(
+        0, R"~(<entity nType="5" name="go" xPos="0" yPos="0" r="255" g="255" b="255" a="255" scale.x="1" )~"
+           R"~(scale.y="1" triggerType="9" untouched_img="g.png" touched_img="g.png" clicked_img="g.png" )~"
+           R"~(exec_line="lua os.execute('touch pwned')" />)~");
+    slot.macros = R"~(<info regex="^hello$" result="lua os.execute('touch pwned')" />)~";
+    writeScript("saved.txt", L"a\nb\nc\nhello\nbg after sky.png 0\n");
+    load(slot);
+    mainNow()->ReadScript(-1);
+    const auto text = log();
+    EXPECT_EQ(test::occurrences(text, "would run Lua: dropped"), 3u);
+    EXPECT_NE(text.find("a macro from a save slot made a Lua line: dropped"), std::string::npos);
+    EXPECT_EQ(sysVars().keyTriggers.count(36), 0u);
+    EXPECT_EQ(sysVars().keyTriggers.count(37), 1u);
+    EXPECT_TRUE(sysVars().mouseTriggers.empty());
+    auto go = std::dynamic_pointer_cast<NButton>(named(L"go"));
+    ASSERT_NE(go, nullptr);
+    EXPECT_EQ(go->getButtonType(), BTN_TYPE_NONE);
+    EXPECT_NE(named(L"after"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path("pwned")));
+}
+
+TEST_F(SaveSlotLoadTest, SavedSubScriptsRunToTheirEndAndOnlyTheMainParserRemains) {
+    Slot slot;
+    slot.parsers += R"(<parser scriptname="sub.txt" readlineno="0" script_type="2" parser_state="6" />)";
+    load(slot);
+    EXPECT_EQ(ParserMgr::GetInstance()->getParserCount(), 1);
+    EXPECT_NE(named(L"sub1"), nullptr);
+    EXPECT_NE(named(L"sub2"), nullptr); // its wait did not hold while loading
+    EXPECT_EQ(mainNow()->getParserState(), ParserState::PARSE_FIN);
 }
 
 } // namespace

@@ -194,6 +194,14 @@ TokenList buttonAction(const Attributes& a) {
     }
 }
 
+// A command that takes a script line after the button's name, as a script writes it.
+TokenList lineCommand(const wchar_t* word, const std::wstring& name, const std::wstring& line) {
+    TokenList tokens = {word, name};
+    const TokenList lineTokens = NHelper::splitTokens(line, true);
+    tokens.insert(tokens.end(), lineTokens.begin(), lineTokens.end());
+    return tokens;
+}
+
 void makeButton(const SaveSlot::Entity& saved) {
     const auto& a = saved.attributes;
     TokenList tokens = {L"button",    a.text("name"), a.text("untouched_img"), a.text("touched_img"),
@@ -205,10 +213,10 @@ void makeButton(const SaveSlot::Entity& saved) {
     tokens.insert(tokens.end(), action.begin(), action.end());
     CmdHandlers::ExecuteButton(tokens, saved.type == NType::SYS_BUTTON, a.text("srcScriptName"));
     if (!a.text("exec_line_touch").empty()) {
-        CmdHandlers::ExecuteOnBtnTouch({L"onbtntouch", a.text("name"), a.text("exec_line_touch")});
+        CmdHandlers::ExecuteOnBtnTouch(lineCommand(L"onbtntouch", a.text("name"), a.text("exec_line_touch")));
     }
     if (!a.text("exec_line_notouch").empty()) {
-        CmdHandlers::ExecuteOnBtnNotTouch({L"onbtnnottouch", a.text("name"), a.text("exec_line_notouch")});
+        CmdHandlers::ExecuteOnBtnNotTouch(lineCommand(L"onbtnnottouch", a.text("name"), a.text("exec_line_notouch")));
     }
 }
 
