@@ -15,6 +15,7 @@
 #include "80.Obj/Text/NTextbox.h"
 #include "80.Obj/Trackbar/NTrackbar.h"
 #include "98.Managers/GameStateMgr/GameStateMgr.h"
+#include "Interface/DLL.h"
 #include "Resources/Font.h"
 #include "support/ToneFile.h"
 #include "unit/PictureSceneFixture.h"
@@ -518,6 +519,43 @@ TEST_F(SaveSlotLoadTest, SavedSubScriptsRunToTheirEndAndOnlyTheMainParserRemains
     EXPECT_NE(named(L"sub1"), nullptr);
     EXPECT_NE(named(L"sub2"), nullptr); // its wait did not hold while loading
     EXPECT_EQ(mainNow()->getParserState(), ParserState::PARSE_FIN);
+}
+
+// ---- the parser that asked ----------------------------------------------------------------------
+
+TEST_F(SaveSlotLoadTest, TheParserThatAskedReadsNoFurtherUntilTheLoadAndReadsOnWhenItIsRefused) {
+    writeFile("SaveData/saveslot3.png", "png");
+    writeFile("SaveData/saveslot3.xml", Slot{}.xml());
+    CmdHandlers::saveSlotChanged(3);
+    auto asking = run(L"load 3\nbg skipped sky.png 0\n");
+    EXPECT_EQ(named(L"skipped"), nullptr); // stopped at the load line
+    Core::RunLineFunctions();
+    EXPECT_NE(mainNow(), asking);
+    EXPECT_EQ(mainNow()->getScriptName(), L"saved.txt");
+    EXPECT_EQ(named(L"skipped"), nullptr);
+
+    writeFile("SaveData/saveslot3.xml", "<Info/>");
+    asking = run(L"load 3\nbg readOn sky.png 0\n");
+    Core::RunLineFunctions();
+    EXPECT_EQ(mainNow(), asking);
+    ParserMgr::GetInstance()->AutoContScript_ifNeeded();
+    EXPECT_NE(named(L"readOn"), nullptr);
+}
+
+// ---- the editor's test play -----------------------------------------------------------------------
+
+TEST_F(SaveSlotLoadTest, ALoadInTestPlayKeepsTheEditorsMainParserForTheEndOfTestPlay) {
+    Core::CoreVars()->isApplication = false;
+    Core::CoreVars()->gameMode = true;
+    auto editors = mainNow();
+    Core::SysVars()->testPlayReturn.scriptName = editors->getScriptName();
+    Core::pushNovelStateCopy();
+    load(Slot{});
+    ASSERT_EQ(mainNow()->getScriptName(), L"saved.txt");
+    load(Slot{}); // a second load keeps the editor's parser, not the first load's
+    DLL::GetInstance()->setGameMode(false);
+    EXPECT_EQ(mainNow(), editors);
+    EXPECT_EQ(ParserMgr::GetInstance()->getParserCount(), 1);
 }
 
 } // namespace
