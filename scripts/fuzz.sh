@@ -17,7 +17,7 @@ fi
 
 seconds=${1:-600}
 tree=build-fuzz
-targets=(fuzz_script fuzz_expression fuzz_archive fuzz_entry_decoder fuzz_xml)
+targets=(fuzz_script fuzz_expression fuzz_archive fuzz_entry_decoder fuzz_xml fuzz_save_slot)
 slots=$(($(nproc) / 2))
 ((slots >= 1)) || slots=1
 

@@ -15,6 +15,7 @@
 #include "80.Obj/Text/NTextbox.h"
 #include "80.Obj/Trackbar/NTrackbar.h"
 #include "98.Managers/GameStateMgr/GameStateMgr.h"
+#include "98.Managers/TweenMgr/TweenMgr.h"
 #include "Interface/DLL.h"
 #include "Resources/Font.h"
 #include "support/ToneFile.h"
@@ -519,6 +520,74 @@ TEST_F(SaveSlotLoadTest, SavedSubScriptsRunToTheirEndAndOnlyTheMainParserRemains
     EXPECT_NE(named(L"sub1"), nullptr);
     EXPECT_NE(named(L"sub2"), nullptr); // its wait did not hold while loading
     EXPECT_EQ(mainNow()->getParserState(), ParserState::PARSE_FIN);
+}
+
+TEST_F(SaveSlotLoadTest, ASubScriptThatReadsNoFurtherEndsTheSubScriptStepWithAWarning) {
+    Core::CoreVars()->gameOver = true; // the game is ending: no parser reads another line
+    Slot slot;
+    slot.parsers += R"(<parser scriptname="sub.txt" readlineno="0" script_type="2" parser_state="6" />)";
+    load(slot);
+    Core::CoreVars()->gameOver = false;
+    EXPECT_NE(log().find("WARNING. [loadSaveData] sub-script sub.txt reads no further at line 0: 2 parsers left"),
+              std::string::npos);
+    EXPECT_TRUE(engineNormal());
+}
+
+// ---- edge cases ----------------------------------------------------------------------------------
+
+std::string button(const std::string& name, int type, const std::string& extra) {
+    return R"(<entity nType="5" name=")" + name + R"(" xPos="0" yPos="0" r="255" g="255" b="255" a="255" )"
+           R"(scale.x="1" scale.y="1" untouched_img="g.png" touched_img="g.png" clicked_img="g.png" triggerType=")" +
+           std::to_string(type) + "\" " + extra + " />";
+}
+
+struct ButtonCase {
+    const char* what;
+    std::string element;
+    ButtonType type;
+    int slot;
+};
+
+TEST_F(SaveSlotLoadTest, AButtonGetsTheActionItsTypeAndLineGive) {
+    const std::vector<ButtonCase> cases = {
+        {"save button", button("b", 1, R"(slotNumber="4")"), BTN_TYPE_SAVE, 4},
+        {"load button", button("b", 2, R"(slotNumber="5")"), BTN_TYPE_LOAD, 5},
+        {"saved action line", button("b", 3, R"(exec_line="savedelete 6")"), BTN_TYPE_SAVEDELETE, 6},
+        {"script line", button("b", 9, R"(exec_line="bg x sky.png 0")"), BTN_TYPE_SCRIPT, -1},
+        {"voice replay without its name part", button("b", 7, ""), BTN_TYPE_NONE, -1},
+        {"no stored action", button("b", 6, ""), BTN_TYPE_NONE, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Slot slot;
+        slot.entities = layer(0, c.element);
+        load(slot);
+        auto restored = std::dynamic_pointer_cast<NButton>(named(L"b"));
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(restored->getButtonType(), c.type);
+        if (c.slot >= 0) {
+            EXPECT_EQ(restored->getSaveSlotNo(), c.slot);
+        }
+    }
+}
+
+TEST_F(SaveSlotLoadTest, AKindWithoutACommandIsReportedAndAnEntityOfItsNameStillGetsItsState) {
+    Slot slot;
+    slot.entities = layer(0, background("p1") + with(with(with(background("p1"), "nType", "10"), "xPos", "33"),
+                                                     "shader-frag", ""));
+    load(slot);
+    EXPECT_NE(log().find("WARNING: (Core::loadSaveData) ntype:10 not loaded"), std::string::npos);
+    EXPECT_FLOAT_EQ(stateOf(L"p1").getPosition().x, 33.f);
+}
+
+TEST_F(SaveSlotLoadTest, WithoutASavedCameraTheFreshCameraStays) {
+    Slot slot;
+    Core::Entities()->pCamera->getCurActiveEntity()->setPosition(5, 5);
+    load(slot);
+    auto fresh = std::make_shared<NCamera>();
+    CTweenMgr::GetInstance()->centreOrigin(fresh.get());
+    EXPECT_EQ(Core::Entities()->pCamera->getCurActiveEntity()->getPosition(),
+              fresh->getCurActiveEntity()->getPosition());
 }
 
 // ---- the parser that asked ----------------------------------------------------------------------
