@@ -1,7 +1,10 @@
 // Saving into numbered slots, loading and deleting them: the slot number, the question about an existing
 // slot, and the call into the game-state manager.
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <system_error>
+#include <vector>
 
 #include <SFML/Graphics/Texture.hpp>
 
@@ -52,22 +55,45 @@ void saveInto(int slot, ThumbnailSize size) {
     saveSlotChanged(slot);
 }
 
+std::shared_ptr<Parser> currentParser() {
+    auto* parsers = ParserMgr::HasInstance() ? ParserMgr::GetInstance() : nullptr;
+    return parsers && parsers->getParserCount() > 0 ? parsers->CurParser() : nullptr;
+}
+
+// A parser held still until a load: the state it goes back to when the load is refused. A parser that
+// waited for the question's answer has its answer by then and reads on.
+struct HeldParser {
+    std::shared_ptr<Parser> parser;
+    ParserState before = ParserState::PARSE_STOP;
+
+    void hold() {
+        before = parser->getParserState() == ParserState::WAIT_MSGBOXSEL ? ParserState::PARSE_CONT
+                                                                         : parser->getParserState();
+        parser->setParserState(ParserState::PARSE_STOP);
+    }
+    void releaseIfStillHeld() const {
+        if (!parser->isRemovedFromStack() && parser->getParserState() == ParserState::PARSE_STOP) {
+            parser->setParserState(before);
+        }
+    }
+};
+
 // The loader replaces every parser, so it runs between frames, never inside the read that asked for it.
-// Until then the parser that asked (the script's, or the message-box script's whose answer this is) reads
-// no further line of the game being left; it is held by its handle, and a refused load lets it read on.
-void loadLater(int slot) {
-    std::shared_ptr<Parser> asking;
-    if (ParserMgr::HasInstance() && ParserMgr::GetInstance()->getParserCount() > 0) {
-        asking = ParserMgr::GetInstance()->CurParser();
+// Until then neither the parser that ran the load line nor the message-box parser whose answer this is
+// reads a further line of the game being left: both are held by their handles and stopped, and a refused
+// load lets them read on.
+void loadLater(int slot, const std::shared_ptr<Parser>& asking) {
+    std::vector<HeldParser> held;
+    for (const auto& parser : {asking, currentParser()}) {
+        if (parser && (held.empty() || held.front().parser != parser)) {
+            held.push_back(HeldParser{parser});
+            held.back().hold();
+        }
     }
-    const ParserState before = asking ? asking->getParserState() : ParserState::PARSE_STOP;
-    if (asking) {
-        asking->setParserState(ParserState::PARSE_STOP);
-    }
-    Core::AddLineFunction([slot, asking, before] {
+    Core::AddLineFunction([slot, held] {
         GameStateMgr::loadSaveData(saveSlotStem(slot));
-        if (asking && !asking->isRemovedFromStack() && asking->getParserState() == ParserState::PARSE_STOP) {
-            asking->setParserState(before);
+        for (const auto& parser : held) {
+            parser.releaseIfStillHeld();
         }
     });
 }
@@ -85,7 +111,8 @@ void deleteSlotFiles(int slot) {
 }
 
 // A missing slot is ignored without a word: a script may offer every slot of a page.
-void askAboutExistingSlot(const TokenList& tokens, const wchar_t* questionKey, void (*action)(int)) {
+void askAboutExistingSlot(const TokenList& tokens, const wchar_t* questionKey,
+                          const std::function<void(int)>& action) {
     if (!Core::isGameMode() || tokens.size() < 2) {
         return;
     }
@@ -117,7 +144,8 @@ void ExecuteSave(const TokenList& tokens) {
 
 void ExecuteLoad(const TokenList& tokens) {
     if (tokens.size() >= 2 && NHelper::areNumbers(tokens[1])) {
-        askAboutExistingSlot(tokens, MSG_LOAD_CONFIRM, loadLater);
+        auto asking = currentParser();
+        askAboutExistingSlot(tokens, MSG_LOAD_CONFIRM, [asking](int slot) { loadLater(slot, asking); });
     }
 }
 
@@ -139,7 +167,7 @@ void ExecuteQuickLoad(const TokenList& /*tokens*/) {
         return;
     }
     LogMgr::GetInstance()->Print(L"[Execute] TRIGGER_QUICKLOAD \n");
-    loadLater(kQuickSlot);
+    loadLater(kQuickSlot, currentParser());
 }
 
 } // namespace kst::CmdHandlers

@@ -611,6 +611,22 @@ TEST_F(SaveSlotLoadTest, TheParserThatAskedReadsNoFurtherUntilTheLoadAndReadsOnW
     EXPECT_NE(named(L"readOn"), nullptr);
 }
 
+TEST_F(SaveSlotLoadTest, AfterTheMessageBoxAnswersYesNeitherItNorTheAskingScriptReadsOn) {
+    writeFile("SaveData/saveslot3.png", "png");
+    writeFile("SaveData/saveslot3.xml", Slot{}.xml());
+    CmdHandlers::saveSlotChanged(3);
+    writeScript("msgbox.txt", L"bg asked sky.png 0\ndialogResult yes\n");
+    sysVars().msgboxScript = L"msgbox.txt";
+    run(L"load 3\nbg skipped sky.png 0\n");
+    for (int frame = 0; frame < 4 && mainNow()->getScriptName() != L"saved.txt"; ++frame) {
+        ParserMgr::GetInstance()->AutoContScript_ifNeeded();
+        Core::RunLineFunctions();
+    }
+    EXPECT_EQ(mainNow()->getScriptName(), L"saved.txt");
+    EXPECT_EQ(named(L"skipped"), nullptr);
+    EXPECT_EQ(ParserMgr::GetInstance()->getParserCount(), 1);
+}
+
 // ---- the editor's test play -----------------------------------------------------------------------
 
 TEST_F(SaveSlotLoadTest, ALoadInTestPlayKeepsTheEditorsMainParserForTheEndOfTestPlay) {
