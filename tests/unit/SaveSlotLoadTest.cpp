@@ -72,6 +72,19 @@ std::string background(const std::string& name, const std::string& extra = "") {
            extra + "/>";
 }
 
+// A text box of 20-pixel letters holding the given children (its text, its ruby).
+std::string letterBox(const std::string& children) {
+    return layer(0, R"(<entity nType="4" name="msg" fontName="sans.ttf" fontSize="20">)" + children + "</entity>");
+}
+
+// A picture with one looping tween.
+std::string loopingPicture(const std::string& cmd, int tweenType, const std::string& initVals) {
+    return layer(0, "<entity nType=\"3\" name=\"b1\" " + kPicture +
+                        R"(xPos="0" yPos="0" imageFileName="sky.png"><tweens-looping><tween cmd=")" + cmd +
+                        "\" tweenType=\"" + std::to_string(tweenType) + "\" tweenInitVals=\"" + initVals +
+                        "\" /></tweens-looping></entity>");
+}
+
 // The main script of a saved game, saved after its third line: the fourth shows the sky as "next".
 const wchar_t kSavedScript[] = L"bg first sky.png 0\nbg second sky.png 0\nbg third sky.png 0\nbg next sky.png 0\n";
 
@@ -185,53 +198,38 @@ const std::vector<RefusalCase> kRefusals = {
      "fontSize"},
     {"two characters in a letter",
      [](Slot& s) {
-         s.entities = layer(0, R"(<entity nType="4" name="msg" fontName="sans.ttf" fontSize="20"><text><line>)"
-                               R"(<letter char="ab" fontFilename="sans.ttf" fontSize="20" /></line></text></entity>)");
+         s.entities = letterBox(R"(<text><line><letter char="ab" fontFilename="sans.ttf" fontSize="20" /></line></text>)");
      },
      "2 characters"},
     {"ruby past the letters",
      [](Slot& s) {
-         s.entities = layer(0, R"(<entity nType="4" name="msg" fontName="sans.ttf" fontSize="20"><text><line>)"
-                               R"(<letter char="a" fontFilename="sans.ttf" fontSize="20" /></line></text>)"
-                               R"(<ruby><rubyInfo wordFinalIdx="1"><rubyText /></rubyInfo></ruby></entity>)");
+         s.entities = letterBox(R"(<text><line><letter char="a" fontFilename="sans.ttf" fontSize="20" /></line></text>)"
+                                R"(<ruby><rubyInfo wordFinalIdx="1"><rubyText /></rubyInfo></ruby>)");
      },
      "wordFinalIdx"},
     {"letter font missing",
      [](Slot& s) {
-         s.entities = layer(0, R"(<entity nType="4" name="msg" fontName="sans.ttf" fontSize="20"><text><line>)"
-                               R"(<letter char="a" fontFilename="none.ttf" fontSize="20" /></line></text></entity>)");
+         s.entities = letterBox(R"(<text><line><letter char="a" fontFilename="none.ttf" fontSize="20" /></line></text>)");
      },
      "font none.ttf cannot be loaded"},
     {"tween values short",
      [](Slot& s) {
-         s.entities = layer(0, "<entity nType=\"3\" name=\"b1\" " + kPicture +
-                                   R"(xPos="0" yPos="0" imageFileName="sky.png"><tweens-looping><tween )"
-                                   R"(cmd="loop 1 move b1 100 0 1000" tweenType="2" tweenInitVals="0.000000" />)"
-                                   R"(</tweens-looping></entity>)");
+         s.entities = loopingPicture("loop 1 move b1 100 0 1000", 2, "0.000000");
      },
      "tweenInitVals holds 1 values"},
     {"loop line runs Lua",
      [](Slot& s) {
-         s.entities = layer(0, "<entity nType=\"3\" name=\"b1\" " + kPicture +
-                                   R"(xPos="0" yPos="0" imageFileName="sky.png"><tweens-looping><tween )"
-                                   R"~(cmd="loop 1 lua os.execute('touch pwned')" tweenType="2" )~"
-                                   R"(tweenInitVals="0 0" /></tweens-looping></entity>)");
+         s.entities = loopingPicture("loop 1 lua os.execute('touch pwned')", 2, "0 0");
      },
      "no tween command"},
     {"loop type 3",
      [](Slot& s) {
-         s.entities = layer(0, "<entity nType=\"3\" name=\"b1\" " + kPicture +
-                                   R"(xPos="0" yPos="0" imageFileName="sky.png"><tweens-looping><tween )"
-                                   R"(cmd="loop 3 move b1 100 0 1000" tweenType="2" tweenInitVals="0 0" />)"
-                                   R"(</tweens-looping></entity>)");
+         s.entities = loopingPicture("loop 3 move b1 100 0 1000", 2, "0 0");
      },
      "no \"loop 1\""},
     {"loop line of a picture command",
      [](Slot& s) {
-         s.entities = layer(0, "<entity nType=\"3\" name=\"b1\" " + kPicture +
-                                   R"(xPos="0" yPos="0" imageFileName="sky.png"><tweens-looping><tween )"
-                                   R"(cmd="loop 1 bg b2 sky.png 0" tweenType="2" tweenInitVals="0 0" />)"
-                                   R"(</tweens-looping></entity>)");
+         s.entities = loopingPicture("loop 1 bg b2 sky.png 0", 2, "0 0");
      },
      "no tween command"},
     {"setting variable",
