@@ -346,7 +346,16 @@ Slot everyKind() {
         R"(imageFileName="g.png" width="200" varName="loudness" varMin="0" varMax="100" />)";
     const std::string music = R"(<entity nType="16" name="__bgm" incamera="true" shader-frag="" )"
                               R"(shader-frag-vars="" playFilename="song.wav" repeat="true" volume="60" />)";
-    slot.entities = layer(0, sky) + layer(2, hero + msg) + layer(5, button + saveButton + bar + music);
+    const std::string backlogBox =
+        R"(<entity nType="15" name="_*backlog_log" incamera="true" shader-frag="" shader-frag-vars="" )"
+        R"(centerOrigin="false" xPos="0" yPos="0" rotation="0" scale.x="1" scale.y="1" r="255" g="255" b="255" )"
+        R"(a="255" width="300" height="200" fontName="sans.ttf" fontSize="16" textSpeed="0" textStyle="0" )"
+        R"(textShadow="1" textVertical="false" textLineSize="20" textAlignment="0" text="" )"
+        R"(scroll_imagename="g.png" scroll_x="290" scroll_y="10" scroll_height="180" />)";
+    slot.entities = layer(0, sky) + layer(2, hero + msg) + layer(5, button + saveButton + bar + music) +
+                    layer(8, backlogBox);
+    slot.sysEntities = R"(<Backlog useTextbox="_*backlog_log" scrollbarImage="g.png" scrollbar.x="290" )"
+                       R"(scrollbar.y="10" scrollbar.height="180" m_backlog_line_record="false" />)";
     slot.sysEntities += R"(<Camera centerOrigin="true" xPos="170" yPos="130" rotation="5" scale.x="2" scale.y="2" />)"
                         R"(<MouseCursor imageFileName="g.png" />)";
     slot.settings = R"(<Settings clear.r="1" clear.g="2" clear.b="3" clear.a="255" imageDefaultQuality="0" />)"
@@ -427,6 +436,13 @@ TEST_F(SaveSlotLoadTest, EachKindComesBackAsSaved) {
     ASSERT_NE(music, nullptr);
     EXPECT_EQ(music->getVolume(false), 60);
     EXPECT_TRUE(music->getLoop());
+
+    // the backlog on its box, recording as saved
+    auto backlog = Core::Entities()->pBacklog;
+    ASSERT_NE(backlog->getTextbox(), nullptr);
+    EXPECT_EQ(backlog->getTextbox()->getName(), L"_*backlog_log");
+    backlog->pushNewLine(L"not recorded", true);
+    EXPECT_EQ(backlog->getLog(), L"");
 
     // the camera, the cursor and the system variables
     auto* camera = Core::Entities()->pCamera->getCurActiveEntity();
