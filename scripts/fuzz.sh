@@ -40,11 +40,12 @@ seedsOf() {
     done
 }
 
-# Leak checking is on wherever the GL driver stays unloaded. The script target reaches it (text commands
-# ask for the largest texture size), and the driver's allocations read as leaks from an unknown module that
-# no suppression can name, so that target runs without it, as the ASan test tree does.
+# Leak checking is on wherever the GL driver stays unloaded. The script and save-slot targets reach it
+# (text commands and the slot's character sizes ask for the largest texture size), and the driver's
+# allocations read as leaks from an unknown module that no suppression can name, so those targets run
+# without it, as the ASan test tree does.
 leakCheckOf() {
-    if [[ $1 == fuzz_script ]]; then echo 0; else echo 1; fi
+    if [[ $1 == fuzz_script || $1 == fuzz_save_slot ]]; then echo 0; else echo 1; fi
 }
 
 run() {
