@@ -500,6 +500,43 @@ TEST_F(SaveSlotLoadTest, ALoopingMoveStartsAgainFromItsStartForItsOwnEntityOnly)
     EXPECT_FALSE(named(L"b2")->hasTweens());
 }
 
+struct LoopCase {
+    const char* what;
+    std::string cmd;
+    int tweenType;
+    std::string initVals;
+    Tween::Values expectedStart; // the tween's start values after the load
+    sf::Color colour;            // the picture's colour once it is back at the start
+};
+
+TEST_F(SaveSlotLoadTest, ALoopingTweenOfEachKindStartsAgainFromItsSavedStart) {
+    const std::vector<LoopCase> cases = {
+        {"rotate", "loop 2 rotate b1 90 1000", 3, "15.000000", {15.f}, sf::Color::White},
+        {"zoom", "loop 1 zoom b1 200% 200% 1000", 4, "50.000000 150.000000", {50.f, 150.f}, sf::Color::White},
+        // the channels alpha leaves alone stay as they are
+        {"alpha", "loop 2 alpha b1 0 100000", 0, "-2.000000 -2.000000 -2.000000 40.000000", {-2.f, -2.f, -2.f, 40.f},
+         sf::Color(255, 255, 255, 40)},
+        {"shader: nothing to go back to", "loop 1 shaderEffect b1 glow.frag 500", 5, "", {}, sf::Color::White},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_log.emplace();
+        Slot slot;
+        slot.entities = loopingPicture(c.cmd, c.tweenType, c.initVals);
+        load(slot);
+        EXPECT_EQ(log().find("SHOULD NOT HAVE BEEN REACHED"), std::string::npos);
+        auto& tweens = named(L"b1")->getTweens();
+        ASSERT_EQ(tweens.size(), 1u);
+        const Tween& tween = tweens.begin()->second;
+        EXPECT_EQ(static_cast<int>(tween.getType()), c.tweenType);
+        EXPECT_GT(tween.getLoopType(), 0);
+        EXPECT_EQ(tween.getInitVals(false), c.expectedStart);
+        const sf::Color colour = named(L"b1")->getColor();
+        EXPECT_EQ(sf::Color(colour.r, colour.g, colour.b), sf::Color(c.colour.r, c.colour.g, c.colour.b));
+        EXPECT_NEAR(colour.a, c.colour.a, 1);
+    }
+}
+
 TEST_F(SaveSlotLoadTest, SlotLinesThatWouldRunLuaAreDropped) {
     Slot slot;
     slot.keyTriggers = R"~(<KeyTrigger key="36" triggerLine="2" trigger_function="lua os.execute('touch pwned')" />)~"

@@ -290,6 +290,22 @@ void makeEntity(const SaveSlot::Entity& saved) {
 
 // ---- what no command expresses ----
 
+// A colour tween keeps -1 (the current value) and -2 (left alone) for the channels it does not set;
+// going back to its start must leave those channels as they are, not make them 255 or 254.
+Tween::Values startValuesFor(NEntity& entity, const SaveSlot::LoopingTween& tween) {
+    Tween::Values values = tween.initVals;
+    if (tween.type == TweenType::Colour) {
+        const sf::Color colour = entity.getColor();
+        const float current[] = {float(colour.r), float(colour.g), float(colour.b), float(colour.a)};
+        for (std::size_t i = 0; i < values.size() && i < 4; ++i) {
+            if (values[i] < 0.f) {
+                values[i] = current[i];
+            }
+        }
+    }
+    return values;
+}
+
 // Each looping tween starts again from its saved start values, for this entity alone.
 void setTweenRelInfo(const std::vector<SaveSlot::LoopingTween>& tweens, const std::shared_ptr<NEntity>& entity) {
     KST_CHECK(entity);
@@ -300,7 +316,7 @@ void setTweenRelInfo(const std::vector<SaveSlot::LoopingTween>& tweens, const st
     for (const auto& tween : tweens) {
         // A shader tween has no values to go back to; asking would only report an unknown kind.
         if (tween.type != TweenType::Shader) {
-            tweenMgr->setEntityValues(entity.get(), tween.type, tween.initVals);
+            tweenMgr->setEntityValues(entity.get(), tween.type, startValuesFor(*entity, tween));
         }
         CTweenMgr::TargetOverride only(entity);
         CmdHandlers::ExecuteLoop(tween.command);
