@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <exception>
 #include <fstream>
 #include <iterator>
 
@@ -460,16 +461,33 @@ void restoreKindState(const SaveSlot::Entity& saved, const std::shared_ptr<NEnti
     }
 }
 
+// Once the running game is gone the load goes through to its end: a piece that fails (a handler that
+// throws on a file it did not foresee) is skipped and logged, as the dispatcher does with a script line.
+template <class Step> void guarded(const std::wstring& piece, Step step) {
+    try {
+        step();
+    } catch (const std::exception& failure) {
+        LogMgr::GetInstance()->Print(L"WARNING. [loadSaveData] %s skipped: %s \n", piece,
+                                     NHelper::s2ws(failure.what()));
+    } catch (...) {
+        LogMgr::GetInstance()->Print(L"WARNING. [loadSaveData] %s skipped: unknown exception \n", piece);
+    }
+}
+
+void restoreEntity(const SaveSlot::Entity& saved) {
+    makeEntity(saved);
+    auto entity = CmdHandlers::getEntityWithName(saved.attributes.text("name"));
+    // A script variable of that name shadows the entity: the placeholder is no entity to restore.
+    if (!entity || entity == CmdHandlers::variablePlaceholder()) {
+        return;
+    }
+    restoreCommonState(saved, entity);
+    restoreKindState(saved, entity);
+}
+
 void restoreEntities(const SaveSlot::State& state) {
     for (const auto& saved : state.entities) {
-        makeEntity(saved);
-        auto entity = CmdHandlers::getEntityWithName(saved.attributes.text("name"));
-        // A script variable of that name shadows the entity: the placeholder is no entity to restore.
-        if (!entity || entity == CmdHandlers::variablePlaceholder()) {
-            continue;
-        }
-        restoreCommonState(saved, entity);
-        restoreKindState(saved, entity);
+        guarded(L"entity " + saved.attributes.text("name"), [&] { restoreEntity(saved); });
     }
 }
 
@@ -537,10 +555,12 @@ void runSubScriptsToTheirEnd() {
 
 void finishLoad(std::chrono::steady_clock::time_point start) {
     Core::ClearLineFunctions();
-    Core::UpdateEngine(false, true);
-    Core::UpdateEngine(false, true);
+    guarded(L"the two updates", [] {
+        Core::UpdateEngine(false, true);
+        Core::UpdateEngine(false, true);
+    });
     CalcTimePassed(start, L"[execLoad]");
-    CmdHandlers::ReleaseUnusedMemory({});
+    guarded(L"releasing unused memory", [] { CmdHandlers::ReleaseUnusedMemory({}); });
     Core::CoreVars()->engineState = EngineState::ENGINE_NORMAL;
 }
 
@@ -571,14 +591,14 @@ void loadSaveData(const std::wstring& stem) {
     CObjMgr::GetInstance()->RemoveEntities();
     Core::Entities()->pBacklog = std::make_shared<NBacklog>();
     rebuildParsers(state);
-    restoreSysVars(state);
+    guarded(L"the system variables", [&] { restoreSysVars(state); });
     restoreEntities(state);
-    restoreBacklog(state.backlog);
-    restoreCamera(state);
-    restoreMouseCursor(state);
+    guarded(L"the backlog", [&] { restoreBacklog(state.backlog); });
+    guarded(L"the camera", [&] { restoreCamera(state); });
+    guarded(L"the mouse cursor", [&] { restoreMouseCursor(state); });
     ParserMgr::GetInstance()->MainParser()->LoadCurReadlineTracker();
     log.Print(L"LOAD COMPLETE \n\n");
-    runSubScriptsToTheirEnd();
+    guarded(L"the sub-scripts", runSubScriptsToTheirEnd);
     finishLoad(start);
 }
 
