@@ -500,6 +500,18 @@ TEST_F(SaveSlotLoadTest, ALoopingMoveStartsAgainFromItsStartForItsOwnEntityOnly)
     EXPECT_FALSE(named(L"b2")->hasTweens());
 }
 
+TEST_F(SaveSlotLoadTest, RestoresActOnTheEntityFoundNeverOnWhatItsNameMatches) {
+    Slot slot;
+    // "b." as a pattern also matches "bx", which is made first
+    const std::string dotted = with(with(background("b."), "invertedHor", "true"), "shader-frag", "glow.frag");
+    slot.entities = layer(0, background("bx") + dotted);
+    load(slot);
+    EXPECT_TRUE(stateOf(L"b.").isInverseLeftRight());
+    EXPECT_NE(named(L"b.")->getCurrentShaderEffect(), nullptr);
+    EXPECT_FALSE(stateOf(L"bx").isInverseLeftRight());
+    EXPECT_EQ(named(L"bx")->getCurrentShaderEffect(), nullptr);
+}
+
 struct LoopCase {
     const char* what;
     std::string cmd;
