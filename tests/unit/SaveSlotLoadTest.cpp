@@ -500,6 +500,17 @@ TEST_F(SaveSlotLoadTest, ALoopingMoveStartsAgainFromItsStartForItsOwnEntityOnly)
     EXPECT_FALSE(named(L"b2")->hasTweens());
 }
 
+TEST_F(SaveSlotLoadTest, MusicWithoutAStoredVolumeKeepsTheVolumeOfItsCommand) {
+    writeTone(path("BGM/song.wav"), 1.0);
+    Slot slot;
+    slot.entities = layer(0, R"(<entity nType="16" name="__bgm" playFilename="song.wav" repeat="false" />)");
+    load(slot);
+    auto music = std::dynamic_pointer_cast<NMusic>(CmdHandlers::getEntityWithNType(NType::SYS_BACKGROUND_MUSIC));
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->getVolume(false), 100);
+    EXPECT_FALSE(music->getLoop());
+}
+
 TEST_F(SaveSlotLoadTest, RestoresActOnTheEntityFoundNeverOnWhatItsNameMatches) {
     Slot slot;
     // "b." as a pattern also matches "bx", which is made first
