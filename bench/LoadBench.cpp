@@ -4,10 +4,12 @@
 // the pools), the letters, the sub-script step and the two engine updates.
 //
 // "load_ms" is the wall time of one load (goal: under one frame, 14 ms) with 64 x 64 pictures; the
-// 1280 x 720 variant shows what decoding larger pictures adds.
+// 1280 x 720 variant shows what decoding larger pictures adds. "load_cpu_ms" is the main thread's CPU
+// time of it: the rest is waiting, mostly for the old music's streaming thread to stop.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +100,12 @@ std::string slotFile(const std::string& image) {
            variables + "</Variables></SysVars>\n";
 }
 
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 class LoadScene {
 public:
     static LoadScene& instance() {
@@ -166,12 +174,15 @@ void BM_LoadSaveSlot(benchmark::State& state) {
     const std::wstring stem = L"SaveData/saveslot" + std::to_wstring(state.range(0));
     kst::GameStateMgr::loadSaveData(stem); // the first load also warms the file cache
     double total = 0.0;
+    const double cpuStart = threadMilliseconds();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         kst::GameStateMgr::loadSaveData(stem);
         total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["load_ms"] = total / static_cast<double>(state.iterations());
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["load_ms"] = total / iterations;
+    state.counters["load_cpu_ms"] = (threadMilliseconds() - cpuStart) / iterations;
     state.counters["goal_ms"] = 14.0;
     state.counters["entities"] = static_cast<double>(kPictures + kTextboxes + 1);
 }
