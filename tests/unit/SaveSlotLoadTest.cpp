@@ -320,7 +320,8 @@ Slot everyKind() {
         R"(xPos="10" yPos="20" rotation="0" scale.x="1" scale.y="1" r="255" g="255" b="255" a="255" width="300" )"
         R"(height="100" fontName="sans.ttf" fontSize="20" textSpeed="50" textStyle="0" textShadow="2" )"
         R"(textShadow:r="9" textShadow:g="8" textShadow:b="7" textVertical="false" textLineSize="24" )"
-        R"(textAlignment="0" text="Hi">)"
+        R"(textAlignment="0" text="Hi" skinFilename="g.png" skin_xPos="5" skin_yPos="6" skin_scale.x="100" )"
+        R"(skin_scale.y="50" waitIconFilename="hero.png">)"
         R"(<text><line><letter char="H" fontFilename="sans.ttf" base_xPos="10" base_yPos="44" xPos="17.5" )"
         R"(yPos="37" fontSize="20" textStyle="0" r="255" g="255" b="255" a="255" /><letter char="i" )"
         R"(fontFilename="sans.ttf" base_xPos="25" base_yPos="44" xPos="28" yPos="37" fontSize="20" textStyle="0" )"
@@ -407,6 +408,10 @@ TEST_F(SaveSlotLoadTest, EachKindComesBackAsSaved) {
     EXPECT_EQ(text->getFace().getOutlineColor(), sf::Color(9, 8, 7, 255));
     EXPECT_EQ(text->getTextLineSize(), 24);
     EXPECT_FALSE(box->isFlowing());
+    ASSERT_NE(text->getSkin(), nullptr);
+    EXPECT_EQ(text->getSkinFilename(), L"g.png");
+    EXPECT_EQ(text->getSkin()->getScale(), sf::Vector2f(1.f, 0.5f));
+    EXPECT_EQ(text->getWaitIconFilename(), L"hero.png");
     ASSERT_EQ(text->getRubyBoxes().count(1), 1u);
     const auto& ruby = text->getRubyBoxes().at(1)->getCurActiveSText()->getLines();
     ASSERT_EQ(ruby.size(), 2u);
