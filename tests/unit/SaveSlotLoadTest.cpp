@@ -334,7 +334,8 @@ Slot everyKind() {
         R"(xPos="40" yPos="50" rotation="0" scale.x="1" scale.y="1" r="255" g="255" b="255" a="255" )"
         R"(srcScriptName="menu.txt" triggerType="9" untouched_img="g.png" touched_img="g.png" clicked_img="g.png" )"
         R"(touched_sfx="t.wav" clicked_sfx="c.wav" touchArea:top="20" touchArea:left="10" touchArea:width="30" )"
-        R"(touchArea:height="40" exec_line="bg clicked sky.png 0" exec_line_touch="bg touched sky.png 0" />)";
+        R"(touchArea:height="40" exec_line="bg clicked sky.png 0" exec_line_touch="bg touched sky.png 0" )"
+        R"(btnText="Go on" btnTextFont="sans.ttf" btnTextFontSize="16" btnTextStyle="1" />)";
     const std::string saveButton =
         R"(<entity nType="5" name="slot2" incamera="true" shader-frag="" shader-frag-vars="" centerOrigin="false" )"
         R"(xPos="0" yPos="0" rotation="0" scale.x="1" scale.y="1" r="255" g="255" b="255" a="255" )"
@@ -427,6 +428,11 @@ TEST_F(SaveSlotLoadTest, EachKindComesBackAsSaved) {
     EXPECT_EQ(go->getCurActiveEntity()->touchArea, sf::FloatRect(10, 20, 30, 40));
     EXPECT_EQ(*go->getCurActiveEntity()->sounds[1], L"c.wav");
     EXPECT_EQ(go->getScriptName(), L"menu.txt");
+    auto label = go->getCurActiveEntity()->label;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getCurActiveSText()->getText(), L"Go on");
+    EXPECT_EQ(label->getCurActiveSText()->getFace().getStyle(), 1u);
+    EXPECT_EQ(label->getCurActiveSText()->getFace().getCharacterSize(), 16u);
     auto slot2 = std::dynamic_pointer_cast<NButton>(named(L"slot2"));
     ASSERT_NE(slot2, nullptr);
     EXPECT_EQ(slot2->getButtonType(), BTN_TYPE_SAVE);
