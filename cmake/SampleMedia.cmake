@@ -1,7 +1,8 @@
-# Makes the sample game's music, chime and movie in the install folder, with the same tools the tests make
-# their fixtures with, so the repository carries no binary media. Runs at install time of the sample.
+# Makes the sample game's music, chime, voice, movie and pictures in the install folder, with the same tools
+# the tests make their fixtures with, so the repository carries no binary media. Runs at install time of
+# the sample.
 set(game "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-file(MAKE_DIRECTORY "${game}/BGM" "${game}/SFX" "${game}/Movies")
+file(MAKE_DIRECTORY "${game}/BGM" "${game}/SFX" "${game}/Movies" "${game}/Voices")
 
 function(make_sample_media output)
     if(EXISTS "${game}/${output}")
@@ -19,6 +20,8 @@ make_sample_media(BGM/theme.ogg
     sox -n -r 44100 -c 2 "${game}/BGM/theme.ogg" synth 20 sine 220 sine 330 fade 0.5 20 1)
 make_sample_media(SFX/chime.wav
     sox -n -r 44100 -c 2 "${game}/SFX/chime.wav" synth 0.5 pluck C5 fade 0 0.5 0.4)
+make_sample_media(Voices/hello.ogg
+    sox -n -r 44100 -c 2 "${game}/Voices/hello.ogg" synth 0.9 sine 440-660 fade 0.05 0.9 0.3)
 make_sample_media(Movies/intro.mkv
     ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=s=640x360:r=25:d=5 -f lavfi -i sine=f=440:d=5
     -ac 2 -c:v mpeg4 -q:v 4 -c:a libvorbis "${game}/Movies/intro.mkv")
@@ -39,3 +42,14 @@ foreach(look up over down)
 endforeach()
 make_sample_media(Images/ball.png
     convert -size 16x16 xc:none -fill white -draw "circle 8,8 8,1" "${game}/Images/ball.png")
+# The backlog's voice-replay button: a loudspeaker, lit while the pointer is on it.
+foreach(look up over)
+    if(look STREQUAL "up")
+        set(fill "#2a4a80")
+    else()
+        set(fill "#3f6cb8")
+    endif()
+    make_sample_media(Images/voice_${look}.png
+        convert -size 40x28 "xc:${fill}" -fill white -draw "polygon 10,10 16,10 24,4 24,24 16,18 10,18"
+        -fill none -stroke white -strokewidth 2 -draw "arc 22,8 32,20 -60,60" "${game}/Images/voice_${look}.png")
+endforeach()
