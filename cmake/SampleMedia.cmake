@@ -26,30 +26,21 @@ make_sample_media(Movies/intro.mkv
     ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=s=640x360:r=25:d=5 -f lavfi -i sine=f=440:d=5
     -ac 2 -c:v mpeg4 -q:v 4 -c:a libvorbis "${game}/Movies/intro.mkv")
 
-# The buttons' three looks and the trackbar's ball.
+# The buttons' three looks, the trackbar's ball and the backlog's voice-replay button (a loudspeaker, lit
+# while the pointer is on it).
 file(MAKE_DIRECTORY "${game}/Images")
+set(fill_up "#2a4a80")
+set(fill_over "#3f6cb8")
+set(fill_down "#1c3058")
 foreach(look up over down)
-    if(look STREQUAL "up")
-        set(fill "#2a4a80")
-    elseif(look STREQUAL "over")
-        set(fill "#3f6cb8")
-    else()
-        set(fill "#1c3058")
-    endif()
     make_sample_media(Images/btn_${look}.png
-        convert -size 200x48 "xc:${fill}" -fill none -stroke white -strokewidth 2 -draw "rectangle 1,1 198,46"
-        "${game}/Images/btn_${look}.png")
+        convert -size 200x48 "xc:${fill_${look}}" -fill none -stroke white -strokewidth 2
+        -draw "rectangle 1,1 198,46" "${game}/Images/btn_${look}.png")
 endforeach()
 make_sample_media(Images/ball.png
     convert -size 16x16 xc:none -fill white -draw "circle 8,8 8,1" "${game}/Images/ball.png")
-# The backlog's voice-replay button: a loudspeaker, lit while the pointer is on it.
 foreach(look up over)
-    if(look STREQUAL "up")
-        set(fill "#2a4a80")
-    else()
-        set(fill "#3f6cb8")
-    endif()
     make_sample_media(Images/voice_${look}.png
-        convert -size 40x28 "xc:${fill}" -fill white -draw "polygon 10,10 16,10 24,4 24,24 16,18 10,18"
+        convert -size 40x28 "xc:${fill_${look}}" -fill white -draw "polygon 10,10 16,10 24,4 24,24 16,18 10,18"
         -fill none -stroke white -strokewidth 2 -draw "arc 22,8 32,20 -60,60" "${game}/Images/voice_${look}.png")
 endforeach()
