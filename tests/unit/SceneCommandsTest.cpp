@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <SFML/Graphics/Image.hpp>
 
@@ -373,6 +374,24 @@ TEST_F(SceneCommandsTest, AMaskedTransitionShowsTheDarkSideFirst) {
     const sf::Image frame = copy.copyToImage();
     EXPECT_GT(frame.getPixel(40, 120).b, 100) << "the dark side of the mask is shown";
     EXPECT_LT(frame.getPixel(280, 120).b, 30) << "the bright side is not yet";
+}
+
+// Both draw through one shader program: the transition's soft edge must not stay behind for the entities.
+TEST_F(SceneCommandsTest, AnEntitysMaskedFadeKeepsItsHardEdgeAfterAScreenTransition) {
+    run(L"cg hero hero.png 100 80 2\n");
+    lineResult(L"screenIn 1 mask.png");
+    for (int frames = 0; !sysVars().screenTransition.maskImage.empty() && frames < 1000; ++frames) {
+        Core::pRenderWindow->clear(kBackdrop);
+        CObjMgr::GetInstance()->DrawEntities();
+        CObjMgr::GetInstance()->DrawScreenTransition();
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(sysVars().screenTransition.maskImage.empty());
+    step(); // the entities' fade of the transition ends
+    ASSERT_EQ(stateOf(L"hero").getColor().a, 255);
+    // Barely begun: with a hard edge only the mask's black half shows, and it shows fully.
+    lineResult(L"shaderEffect hero qv_fadein_alpha 1000000 mask.png");
+    expectPixels(drawnFrame(), {{"the black half", 105, 95, kHero}, {"the white half", 135, 95, kBackdrop}});
 }
 
 TEST_F(SceneCommandsTest, AMaskedFadeOutFromASubScriptReleasesTheMainScript) {
