@@ -157,6 +157,18 @@ private:
     std::shared_ptr<Texture> m_sprite;
 };
 
+// The scene of `sprites` sprites in the game's folder; false when the benchmark cannot run.
+bool enterScene(benchmark::State& state, const bench::BenchGame& folder, int sprites) {
+    SceneGame& game = SceneGame::instance();
+    if (!game.usable()) {
+        state.SkipWithError("needs a DISPLAY (run under xvfb-run)");
+        return false;
+    }
+    SceneGame::enter(folder);
+    game.populate(sprites);
+    return true;
+}
+
 struct FrameCpu {
     std::vector<double> engine;
     std::vector<double> process;
@@ -189,13 +201,9 @@ void startTransitionThatOutlastsTheRun() {
 
 void BM_MaskedScreenTransitionFrame(benchmark::State& state) {
     bench::BenchGame folder;
-    SceneGame& game = SceneGame::instance();
-    if (!game.usable()) {
-        state.SkipWithError("needs a DISPLAY (run under xvfb-run)");
+    if (!enterScene(state, folder, kTransitionSprites)) {
         return;
     }
-    SceneGame::enter(folder);
-    game.populate(kTransitionSprites);
     startTransitionThatOutlastsTheRun();
     sf::Texture copy;
     copy.create(kWidth, kHeight);
@@ -259,13 +267,9 @@ int fadingThroughTheMask() {
 
 void BM_FadeinAllThroughAMask(benchmark::State& state) {
     bench::BenchGame folder;
-    SceneGame& game = SceneGame::instance();
-    if (!game.usable()) {
-        state.SkipWithError("needs a DISPLAY (run under xvfb-run)");
+    if (!enterScene(state, folder, kFadingSprites)) {
         return;
     }
-    SceneGame::enter(folder);
-    game.populate(kFadingSprites);
     const double compileMs = oneCompileMs();
     std::vector<double> lines;
     for (auto _ : state) {
