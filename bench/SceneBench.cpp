@@ -114,7 +114,8 @@ private:
         if (std::getenv("DISPLAY") == nullptr) {
             return;
         }
-        Core::pRenderWindow = std::make_unique<sf::RenderWindow>(sf::VideoMode(kWidth, kHeight), "scene bench");
+        Core::pRenderWindow =
+            std::make_unique<sf::RenderWindow>(sf::VideoMode(kWidth, kHeight), "scene bench");
         Core::pRenderWindow->setVerticalSyncEnabled(false);
         if (!Core::SysVars()) {
             Core::InitPreviewNovelState();
@@ -134,8 +135,9 @@ public:
         mask.create(256, 144);
         for (unsigned x = 0; x < 256; ++x) {
             for (unsigned y = 0; y < 144; ++y) {
-                mask.setPixel(x, y, sf::Color(static_cast<sf::Uint8>(x), static_cast<sf::Uint8>(x),
-                                              static_cast<sf::Uint8>(x)));
+                mask.setPixel(x, y,
+                              sf::Color(static_cast<sf::Uint8>(x), static_cast<sf::Uint8>(x),
+                                        static_cast<sf::Uint8>(x)));
             }
         }
         std::filesystem::create_directories(game / "Images");
@@ -207,9 +209,14 @@ void BM_MaskedScreenTransitionFrame(benchmark::State& state) {
     startTransitionThatOutlastsTheRun();
     sf::Texture copy;
     copy.create(kWidth, kHeight);
-    auto nothing = [] {};
-    auto transition = [] { CObjMgr::GetInstance()->DrawScreenTransition(); };
-    auto copyOnly = [&copy] { copy.update(*Core::pRenderWindow); };
+    auto nothing = [] {
+    };
+    auto transition = [] {
+        CObjMgr::GetInstance()->DrawScreenTransition();
+    };
+    auto copyOnly = [&copy] {
+        copy.update(*Core::pRenderWindow);
+    };
     auto copyAndDraw = [&copy] {
         copy.update(*Core::pRenderWindow);
         Core::pRenderWindow->draw(sf::Sprite(copy));

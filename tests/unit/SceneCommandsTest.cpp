@@ -12,6 +12,7 @@
 #include <SFML/Graphics/Image.hpp>
 
 #include "98.Managers/TweenMgr/TweenMgr.h"
+#include "FrameChanges.h"
 #include "NovelState.h"
 #include "Resources/ShaderMgr.h"
 #include "Resources/StreamLoadMgr.h"
@@ -453,7 +454,8 @@ TEST_F(SceneCommandsTest, ALoopingHslTweenRestartsFromItsStartColourAsASaveKeeps
     step();
     ASSERT_EQ(stateOf(L"hero").getColor(), sf::Color(0, 255, 0));
     // A loaded save puts the entity at the loop's start before it runs the loop line again.
-    CTweenMgr::GetInstance()->setEntityValues(named(L"hero").get(), TweenType::HSL, looping.getInitVals(true));
+    CTweenMgr::GetInstance()->setEntityValues(named(L"hero").get(), TweenType::HSL,
+                                              looping.getInitVals(true));
     EXPECT_EQ(stateOf(L"hero").getColor(), sf::Color(255, 0, 0));
 }
 
@@ -469,6 +471,10 @@ TEST_F(SceneCommandsTest, CameraResetShowsTheSceneAsBeforeTheCameraMoved) {
     const sf::Image reset = drawnFrame();
     const std::size_t bytes = std::size_t{kWidth} * kHeight * 4;
     EXPECT_TRUE(std::equal(unmoved.getPixelsPtr(), unmoved.getPixelsPtr() + bytes, reset.getPixelsPtr()));
+    // A load or a new novel state resets the camera outside any command: the next frame is drawn still.
+    const auto generation = FrameChanges::GetInstance()->generation();
+    CmdHandlers::ExecuteCameraReset({});
+    EXPECT_GT(FrameChanges::GetInstance()->generation(), generation);
 }
 
 } // namespace

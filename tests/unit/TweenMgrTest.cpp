@@ -179,14 +179,16 @@ struct RestartValuesCase {
 TEST_F(TweenMgrTest, ALoopingTweensStartValuesPutItsColourBack) {
     const float notANumber = std::numeric_limits<float>::quiet_NaN();
     const RestartValuesCase cases[] = {
-        {"a wheel colour keeps the picture's alpha", TweenType::HSL, {120, 100, 50}, sf::Color(0, 255, 0, 128)},
+        {"a wheel colour keeps the picture's alpha", TweenType::HSL, {120, 100, 50},
+         sf::Color(0, 255, 0, 128)},
         {"the wheel's values wrap round", TweenType::HSL, {480, 100, 50}, sf::Color(0, 255, 0, 128)},
         {"grey on the wheel", TweenType::HSL, {0, 0, 50}, sf::Color(127, 127, 127, 128)},
         {"a fade leaves the channels it does not touch", TweenType::Colour, {-2, -2, -2, 255},
          sf::Color(10, 20, 30, 255)},
         {"channels out of range are cut", TweenType::Colour, {300, -5, notANumber, 1e30f},
          sf::Color(255, 0, 0, 255)},
-        {"a wheel value that is no number is 0", TweenType::HSL, {notANumber, 100, 50}, sf::Color(255, 0, 0, 128)},
+        {"a wheel value that is no number is 0", TweenType::HSL, {notANumber, 100, 50},
+         sf::Color(255, 0, 0, 128)},
         {"a wheel value far out wraps round", TweenType::HSL, {120, 100, 1e30f}, sf::Color(0, 0, 0, 128)},
         {"too few values change nothing", TweenType::HSL, {120, 100}, sf::Color(10, 20, 30, 128)},
     };

@@ -48,7 +48,8 @@ sf::Uint8 toChannel(float value) {
 }
 
 // The channels whose start value is not "untouched" take their value; the others stay as they are.
-template <class ValueOf> sf::Color withChannels(sf::Color colour, const Tween::Values& start, ValueOf valueOf) {
+template <class ValueOf>
+sf::Color withChannels(sf::Color colour, const Tween::Values& start, ValueOf valueOf) {
     sf::Uint8* channels[4] = {&colour.r, &colour.g, &colour.b, &colour.a};
     for (std::size_t i = 0; i < 4; ++i) {
         if (start[i] != kUntouched) {
@@ -208,7 +209,8 @@ void CTweenMgr::setEntityValues(NEntity* entity, TweenType type, const Tween::Va
         if (values.size() != 4) {
             return;
         }
-        entity->setColor(withChannels(entity->getColor(), values, [&values](std::size_t i) { return values[i]; }));
+        entity->setColor(
+            withChannels(entity->getColor(), values, [&values](std::size_t i) { return values[i]; }));
         break;
     case TweenType::HSL:
         if (values.size() != 3) {
