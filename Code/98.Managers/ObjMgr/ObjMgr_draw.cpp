@@ -138,6 +138,10 @@ std::wstring animationImage(const std::wstring& token) {
     return L"";
 }
 
+bool isMaskedFade(const std::wstring& shader) {
+    return shader == L"qv_fadein_alpha" || shader == L"qv_fadeout_alpha";
+}
+
 // Sets the shader's uniforms for the entity's current effect; null when it has none or its shader
 // was never loaded, and the entity is drawn plainly.
 sf::Shader* shaderForEffect(NEntity& entity) {
@@ -154,6 +158,11 @@ sf::Shader* shaderForEffect(NEntity& entity) {
     const float fraction = duration > 0.0f ? std::min(1.0f, elapsed / duration) : 1.0f;
     shader->setUniform("time_passed_fraction", fraction);
     shader->setUniform("texture", sf::Shader::CurrentTexture);
+    if (isMaskedFade(effect->shaderName)) {
+        // The screen transition draws through the same program with a soft edge; an entity's masked fade
+        // keeps its hard edge whether or not a transition ran before.
+        shader->setUniform("vague", 0.0f);
+    }
     if (const sf::Texture* texture = drawnTexture(entity)) {
         shader->setUniform("texture_scale", storedTextureScale(*texture));
     }
