@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "Utility/BackgroundWork.h"
 #include "unit/PictureSceneFixture.h"
 
 using namespace kst;
@@ -11,13 +12,29 @@ using namespace kst::test;
 
 namespace {
 
-class ScreenshotTest : public PictureSceneTest {};
+class ScreenshotTest : public PictureSceneTest {
+protected:
+    // The command returns before the picture is encoded.
+    static void screenshot() {
+        CmdHandlers::ExecuteScreenshot({L"screenshot"});
+        BackgroundWork::GetInstance()->waitUntilDone();
+    }
+    int filesIn(const std::string& folder) const {
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(path(folder))) {
+            EXPECT_EQ(entry.path().extension(), ".png");
+            EXPECT_EQ(entry.path().string().find("partial"), std::string::npos);
+            ++files;
+        }
+        return files;
+    }
+};
 
 TEST_F(ScreenshotTest, TheFrameIsWrittenIntoAScreenshotsFolderThatIsCreated) {
     Core::SysVars()->writeDirectory = base() + L"user/";
     run(lines({L"clearRGB 10 200 30", L"cg hero hero.png 100 80 3"}));
     const std::wstring before = CmdHandlers::screenshotPath();
-    CmdHandlers::ExecuteScreenshot({L"screenshot"});
+    screenshot();
     const std::wstring after = CmdHandlers::screenshotPath();
 
     sf::Image image;
@@ -30,13 +47,28 @@ TEST_F(ScreenshotTest, TheFrameIsWrittenIntoAScreenshotsFolderThatIsCreated) {
                             {"the character", 110, 90, kHero},
                         });
     // Only the finished file is left behind.
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(path("user/Screenshots"))) {
-        EXPECT_EQ(entry.path().extension(), ".png");
-        EXPECT_EQ(entry.path().string().find("partial"), std::string::npos);
-        ++files;
+    EXPECT_EQ(filesIn("user/Screenshots"), 1);
+}
+
+TEST_F(ScreenshotTest, TheSecondScreenshotOfTheSameSecondReplacesTheFirst) {
+    Core::SysVars()->writeDirectory = base() + L"user/";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::filesystem::remove_all(path("user/Screenshots"));
+        run(lines({L"clearRGB 200 0 0"}));
+        const std::wstring first = CmdHandlers::screenshotPath();
+        CmdHandlers::ExecuteScreenshot({L"screenshot"});
+        run(lines({L"clearRGB 0 0 200"}));
+        screenshot();
+        if (CmdHandlers::screenshotPath() != first) {
+            continue; // a new second began between the two
+        }
+        sf::Image image;
+        ASSERT_TRUE(image.loadFromFile(NHelper::ws2s(first)));
+        EXPECT_EQ(image.getPixel(0, 0), sf::Color(0, 0, 200));
+        EXPECT_EQ(filesIn("user/Screenshots"), 1);
+        return;
     }
-    EXPECT_EQ(files, 1);
+    GTEST_SKIP() << "every attempt straddled a second";
 }
 
 TEST_F(ScreenshotTest, ADummyCGDrawsHeadBodyAndTitleOnATransparentPicture) {
