@@ -6,12 +6,13 @@
 // the frame loop waiting. Beside it, measured apart on the same scene: "frame_ms" (the one frame drawn
 // for the screenshot), "readback_ms" (window to texture to image) and "encode_ms" (the PNG written beside
 // its final name and renamed). "reference_ms" is SFML's sf::Image::saveToFile of the same image plus
-// frame_ms. Goal: stall_ratio = stall_ms / reference_ms at most 1.
+// frame_ms. Goal: stall_ratio = stall_ms / reference_ms at most 1. The encoding runs in the background,
+// so the stall is the frame and the read-back.
 //
 // BM_Open: `open` of a web address with a stand-in xdg-open (a shell script that does nothing) first on
 // PATH. "open_ms" is the time the command keeps the frame waiting: it hands the start of the program to
 // the background and returns. Goal: open_ms at most 1. "started_ms" is how long after the command the
-// program has been started, for comparison.
+// program has been started: what the frame would wait if the command started it itself.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -167,7 +169,8 @@ void BM_Screenshot(benchmark::State& state) {
     state.counters["stall_ratio"] = sum.stall / turns / reference;
     state.SetLabel("goal: stall_ratio <= 1 (saveToFile of the same image plus one frame)");
 }
-BENCHMARK(BM_Screenshot)->Iterations(3)->Unit(benchmark::kMillisecond);
+// KESTRIN_BENCH_QUICK asks for a run that only shows the benchmark works.
+BENCHMARK(BM_Screenshot)->Iterations(std::getenv("KESTRIN_BENCH_QUICK") ? 1 : 3)->Unit(benchmark::kMillisecond);
 
 // A stand-in xdg-open first on PATH for the life of the object.
 class StandInDesktop {
@@ -187,6 +190,21 @@ private:
     std::string m_path;
 };
 
+// The stand-in must still be there for every program started from it: they end at once, and are waited
+// for (a few seconds at most) before it goes.
+void waitForStartedPrograms() {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+        const pid_t ended = waitpid(-1, nullptr, WNOHANG);
+        if (ended < 0) {
+            return; // no child left
+        }
+        if (ended == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+
 void BM_Open(benchmark::State& state) {
     kst::bench::BenchGame game;
     StandInDesktop desktop;
@@ -202,9 +220,7 @@ void BM_Open(benchmark::State& state) {
             background->waitUntilDone();
         });
     }
-    // The stand-in must still be there for every program started: wait for them before it goes.
-    while (waitpid(-1, nullptr, 0) > 0) {
-    }
+    waitForStartedPrograms();
     state.counters["open_ms"] = total / static_cast<double>(state.iterations());
     state.counters["started_ms"] = started / static_cast<double>(state.iterations());
     state.SetLabel("goal: open_ms <= 1");

@@ -2,6 +2,7 @@
 // drawn frame in it) and `createDummyCG`'s placeholder figure.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "Utility/BackgroundWork.h"
@@ -11,6 +12,15 @@ using namespace kst;
 using namespace kst::test;
 
 namespace {
+
+// "ss" and the local time as year, month, day "_" hour, minute, second, two digits each.
+std::string localTimeName(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char name[32];
+    std::strftime(name, sizeof name, "ss%y%m%d_%H%M%S.png", &local);
+    return name;
+}
 
 class ScreenshotTest : public PictureSceneTest {
 protected:
@@ -33,6 +43,7 @@ protected:
 TEST_F(ScreenshotTest, TheFrameIsWrittenIntoAScreenshotsFolderThatIsCreated) {
     Core::SysVars()->writeDirectory = base() + L"user/";
     run(lines({L"clearRGB 10 200 30", L"cg hero hero.png 100 80 3"}));
+    const std::time_t taken = std::time(nullptr);
     const std::wstring before = CmdHandlers::screenshotPath();
     screenshot();
     const std::wstring after = CmdHandlers::screenshotPath();
@@ -41,6 +52,8 @@ TEST_F(ScreenshotTest, TheFrameIsWrittenIntoAScreenshotsFolderThatIsCreated) {
     const bool read = image.loadFromFile(NHelper::ws2s(before)) || image.loadFromFile(NHelper::ws2s(after));
     ASSERT_TRUE(read);
     EXPECT_NE(NHelper::ws2s(before).find("user/Screenshots/ss"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(path("user/Screenshots") / localTimeName(taken)) ||
+                std::filesystem::exists(path("user/Screenshots") / localTimeName(std::time(nullptr))));
     ASSERT_EQ(image.getSize(), sf::Vector2u(kWidth, kHeight));
     expectPixels(image, {
                             {"the clear colour", 0, 0, sf::Color(10, 200, 30)},
@@ -82,6 +95,12 @@ TEST_F(ScreenshotTest, ADummyCGDrawsHeadBodyAndTitleOnATransparentPicture) {
     const sf::Color figure(150, 50, 250);
     expectPixels(image, {
                             {"the head's centre", 200, 100, figure},
+                            {"the head's left edge", 101, 100, figure},
+                            {"left of the head", 98, 100, sf::Color::Transparent},
+                            {"the head is round", 110, 20, sf::Color::Transparent},
+                            {"the body's left edge", 100, 400, figure},
+                            {"left of the body", 99, 400, sf::Color::Transparent},
+                            {"the body's right edge", 299, 400, figure},
                             {"the body", 110, 590, figure},
                             {"top-left corner", 0, 0, sf::Color::Transparent},
                             {"bottom-left corner", 0, 599, sf::Color::Transparent},
