@@ -16,6 +16,7 @@
 #include "Resources/ShaderMgr.h"
 #include "Resources/StreamLoadMgr.h"
 #include "Resources/Texture.h"
+#include "Utility/BackgroundWork.h"
 #include "Utility/FramePacer.h"
 
 namespace kst {
@@ -279,6 +280,8 @@ void Core::CloseEngine() {
     if (CStreamLoadMgr::HasInstance()) {
         CStreamLoadMgr::GetInstance()->clearAndStop();
     }
+    // A screenshot taken just before quitting is still being encoded; its failure goes to the log.
+    BackgroundWork::GetInstance()->finish();
     LogMgr::CloseInstance();
     NHelper::debugOutputA("[CloseEngine] COMPLETE \n");
 }

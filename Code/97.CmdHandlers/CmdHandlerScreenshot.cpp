@@ -1,5 +1,8 @@
 // `screenshot`: one frame drawn as a screenshot shows it (without the message box), read back before it
-// is presented, since the back buffer is undefined after display().
+// is presented, since the back buffer is undefined after display(). Encoding the PNG takes many frames'
+// time, so it is done in the background; the file's name is fixed by the moment of the command.
+
+#include <memory>
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -9,13 +12,19 @@
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "Core.h"
 #include "NovelState.h"
+#include "Utility/BackgroundWork.h"
 #include "Utility/PngFile.h"
 
 namespace kst::CmdHandlers {
 
 namespace {
 
-bool drawScreenshotFrame(sf::Image& image) {
+// Filled in place from the read-back: an sf::Image cannot be moved, and a copy is a whole frame of pixels.
+struct Screenshot {
+    sf::Image image;
+};
+
+std::shared_ptr<Screenshot> drawScreenshotFrame() {
     auto* vars = Core::CoreVars();
     const EngineState previous = vars->engineState;
     vars->engineState = EngineState::ENGINE_SCREENSHOT;
@@ -23,15 +32,19 @@ bool drawScreenshotFrame(sf::Image& image) {
     vars->engineState = previous;
     auto& window = Core::pRenderWindow;
     if (!window || !window->isOpen()) {
-        return false;
+        return nullptr;
     }
     sf::Texture copy;
     if (!copy.create(window->getSize().x, window->getSize().y)) {
-        return false;
+        return nullptr;
     }
     copy.update(*window);
-    image = copy.copyToImage();
-    return true;
+    return std::shared_ptr<Screenshot>(new Screenshot{copy.copyToImage()});
+}
+
+void reportUnwritten(const std::wstring& path) {
+    LogMgr::GetInstance()->Print(L"WARNING. [ExecuteScreenshot] the screenshot could not be written: %s \n",
+                                 path);
 }
 
 } // namespace
@@ -46,11 +59,16 @@ void ExecuteScreenshot(const TokenList& /*tokens*/) {
         return;
     }
     const std::wstring path = screenshotPath();
-    sf::Image image;
-    if (!drawScreenshotFrame(image) || !NHelper::writePngInPlace(image, NHelper::ws2s(path))) {
-        LogMgr::GetInstance()->Print(
-            L"WARNING. [ExecuteScreenshot] the screenshot could not be written: %s \n", path);
+    auto shot = drawScreenshotFrame();
+    if (!shot) {
+        reportUnwritten(path);
+        return;
     }
+    BackgroundWork::GetInstance()->push([shot, path] {
+        if (!NHelper::writePngInPlace(shot->image, NHelper::ws2s(path))) {
+            reportUnwritten(path);
+        }
+    });
 }
 
 } // namespace kst::CmdHandlers

@@ -11,8 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include <SFML/Graphics/Image.hpp>
+
 #include "80.Obj/Entity/NEntity.h"
 #include "97.CmdHandlers/SaveSlots.h"
+#include "98.Managers/ObjMgr/ObjMgr.h"
+#include "Resources/ResourcePool.h"
+#include "Resources/Texture.h"
 #include "unit/MsgBoxScriptFixture.h"
 
 using namespace kst;
@@ -93,6 +98,27 @@ TEST_F(SystemCommandsTest, ATimerWithAnEntitysNameIsRefused) {
               std::string::npos);
 }
 
+// The box is the script's own: while it is up, a timer that falls due must not run lines behind it.
+TEST_F(SystemCommandsTest, ATimerDueWhileTheQuestionIsShownFiresOnceItIsAnswered) {
+    answeringBox();
+    slotFiles(2);
+    run(L"timer ping 0 bg ping.png 1");
+    run(L"save 2 160 120");
+    ASSERT_EQ(question(), L"\"Overwrite?\"");
+    game.openLog();
+    for (int frames = 0; frames < 3; ++frames) {
+        CObjMgr::GetInstance()->UpdateEntities();
+    }
+    ASSERT_EQ(sysVars().scriptTimers.size(), 1u);
+    EXPECT_FALSE(sysVars().scriptTimers[0].fired);
+
+    answer(L"no");
+    frame(); // the box reads on to its end
+    CObjMgr::GetInstance()->UpdateEntities();
+    EXPECT_TRUE(sysVars().scriptTimers.empty());
+    EXPECT_EQ(test::occurrences(game.closeLog(), "exec timer func. name:ping"), 1u);
+}
+
 // ---- engine settings -----------------------------------------------------------------------------------
 
 TEST_F(SystemCommandsTest, ClearRGBReadsHexAndDecimalAlike) {
@@ -129,13 +155,35 @@ TEST_F(SystemCommandsTest, VoicePlayTypeRewritesTheSettingsOnlyOnAChange) {
     EXPECT_EQ(test::readBinaryFile(settings).find("qv_sysVoicePlayType"), std::string::npos);
 }
 
-TEST_F(SystemCommandsTest, ReleaseUnusedMemoryLogsBothPoolsUnlessMemoryIsKept) {
+TEST_F(SystemCommandsTest, ReleaseUnusedMemoryDropsOnlyUnshownPicturesUnlessMemoryIsKept) {
+    for (const char* name : {"shown.png", "gone.png"}) {
+        sf::Image image;
+        image.create(4, 4, sf::Color::Red);
+        std::filesystem::create_directories(game.root() / "Images");
+        ASSERT_TRUE(image.saveToFile((game.root() / "Images" / name).string()));
+    }
+    Core::texturePool = std::make_unique<ResourcePool<Texture>>();
+    std::shared_ptr<Texture> shown;
+    std::shared_ptr<Texture> gone;
+    ASSERT_TRUE(Core::texturePool->getNewResource(shown, L"Images/shown.png", false));
+    ASSERT_TRUE(Core::texturePool->getNewResource(gone, L"Images/gone.png", false));
+    gone.reset();
+
     game.openLog();
     sysVars().memoryManagementType = 1;
     run(L"releaseUnusedMemory");
+    EXPECT_EQ(Core::texturePool->size(), 2u);
     sysVars().memoryManagementType = 0;
     run(L"releaseUnusedMemory");
+    EXPECT_EQ(Core::texturePool->size(), 1u);
+    std::shared_ptr<Texture> again;
+    ASSERT_TRUE(Core::texturePool->getNewResource(again, L"Images/shown.png", false));
+    EXPECT_EQ(again, shown); // the shown picture kept its entry
     const auto text = game.closeLog();
+    shown.reset();
+    again.reset();
+    Core::texturePool.reset();
+
     EXPECT_EQ(test::occurrences(text, "\nReleaseUnusedMemory.\n"), 1u);
     const auto textures = text.find("Current texture pool:\n");
     const auto streams = text.find("\nCurrent stream pool:\n");

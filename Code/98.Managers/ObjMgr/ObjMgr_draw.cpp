@@ -113,6 +113,15 @@ void drawMouseCursor(SysVars& sysVars, Entities& entities, int mainLine) {
     cursor->Draw(mainLine);
 }
 
+// The pool's pictures are switched by `imageDefaultQuality`, but a fitted background or a mirrored
+// picture is a texture of its own that kept the smoothing of the moment it was made. Every picture shows
+// the quality of the line it is drawn at; a texture that already has it is not touched.
+void followImageQuality(const sSprite& state) {
+    if (const auto& texture = state.getTexture()) {
+        texture->setSmooth(SysVars::ImageDefaultQuality() == 1);
+    }
+}
+
 const sf::Texture* drawnTexture(NEntity& entity) {
     sSprite* state = entity.getCurActiveEntity();
     return state ? state->getTexture().get() : nullptr;
@@ -225,6 +234,7 @@ void CObjMgr::DrawSprite(const sSprite& state, NEntity& entity) {
         return;
     }
     Core::ActivateRenderWindow();
+    followImageQuality(state);
     if (boundingBoxesShown()) {
         // The box shows where the picture lies, unrotated, so that rotation can be judged against it.
         const sf::IntRect rect = state.getTextureRect();
