@@ -13,8 +13,6 @@
 
 namespace kst::CmdHandlers {
 
-namespace {
-
 bool drawScreenshotFrame(sf::Image& image) {
     auto* vars = Core::CoreVars();
     const EngineState previous = vars->engineState;
@@ -33,8 +31,6 @@ bool drawScreenshotFrame(sf::Image& image) {
     image = copy.copyToImage();
     return true;
 }
-
-} // namespace
 
 std::wstring screenshotPath() {
     return Core::SysVars()->writeDirectory + L"Screenshots/ss" +

@@ -1,0 +1,74 @@
+#include "98.Managers/GameStateMgr/SaveSlotFiles.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include <SFML/Graphics/Image.hpp>
+
+#include <kestrin/platform/Platform.h>
+
+#include "Utility/NHelper.h"
+
+namespace kst {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool makeFolderOf(const std::string& path) {
+    std::error_code error;
+    fs::create_directories(fs::path(path).parent_path(), error);
+    return !error;
+}
+
+void removeQuietly(const std::string& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+} // namespace
+
+SaveSlotFiles::SaveSlotFiles(const std::wstring& stemPath)
+    : m_thumbnail(stemPath + L".png"), m_state(stemPath + L".xml"),
+      m_thumbnailTemporary(NHelper::ws2s(stemPath) + ".partial.png"),
+      m_stateTemporary(NHelper::ws2s(stemPath) + ".partial.xml"),
+      m_thumbnailBackup(NHelper::ws2s(stemPath) + ".previous.png") {}
+
+SaveSlotFiles::~SaveSlotFiles() {
+    removeQuietly(m_thumbnailTemporary);
+    removeQuietly(m_stateTemporary);
+}
+
+bool SaveSlotFiles::writeThumbnail(const sf::Image& image) {
+    return makeFolderOf(m_thumbnailTemporary) && image.saveToFile(m_thumbnailTemporary);
+}
+
+bool SaveSlotFiles::writeState(const pugi::xml_document& document) {
+    return makeFolderOf(m_stateTemporary) && NHelper::writeCheckedXmlFile(document, m_stateTemporary);
+}
+
+bool SaveSlotFiles::replaceOldSlot() {
+    const std::string thumbnail = platform::writeTargetOf(NHelper::ws2s(m_thumbnail));
+    const std::string state = platform::writeTargetOf(NHelper::ws2s(m_state));
+    // A second name for the old thumbnail, so that it can come back without a copy.
+    removeQuietly(m_thumbnailBackup);
+    std::error_code error;
+    const bool keptOld = fs::is_regular_file(thumbnail, error) &&
+                         (fs::create_hard_link(thumbnail, m_thumbnailBackup, error), !error);
+    if (!platform::replaceFile(m_thumbnailTemporary, thumbnail)) {
+        removeQuietly(m_thumbnailBackup);
+        return false;
+    }
+    if (!platform::replaceFile(m_stateTemporary, state)) {
+        if (keptOld) {
+            platform::replaceFile(m_thumbnailBackup, thumbnail);
+        } else {
+            removeQuietly(thumbnail);
+        }
+        return false;
+    }
+    removeQuietly(m_thumbnailBackup);
+    return true;
+}
+
+} // namespace kst
