@@ -182,6 +182,12 @@ std::wstring textOf(const std::shared_ptr<const std::wstring>& text) {
     return text ? *text : L"";
 }
 
+void putLineIfSet(pugi::xml_node node, const char* name, const std::shared_ptr<const std::wstring>& line) {
+    if (line && !line->empty()) {
+        putText(node, name, *line);
+    }
+}
+
 bool appendButton(pugi::xml_node node, NEntity& entity) {
     auto* button = dynamic_cast<NButton*>(&entity);
     sButton* state = button ? button->getCurActiveEntity() : nullptr;
@@ -205,15 +211,9 @@ bool appendButton(pugi::xml_node node, NEntity& entity) {
     }
     // Any button may carry script lines (a save button that also plays a line), not only the script and
     // text-progress types: what it runs is written whenever it has it.
-    if (state->onClick) {
-        putText(node, "exec_line", *state->onClick);
-    }
-    if (state->onTouch) {
-        putText(node, "exec_line_touch", *state->onTouch);
-    }
-    if (state->onNotTouch) {
-        putText(node, "exec_line_notouch", *state->onNotTouch);
-    }
+    putLineIfSet(node, "exec_line", state->onClick);
+    putLineIfSet(node, "exec_line_touch", state->onTouch);
+    putLineIfSet(node, "exec_line_notouch", state->onNotTouch);
     if (state->label && !state->label->getTextStates().empty()) {
         const sTextbox& label = *state->label->getCurActiveSText();
         putText(node, "btnText", label.getText());
