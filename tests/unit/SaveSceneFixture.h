@@ -16,16 +16,14 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 
 #include "80.Obj/Sprite/NSprite.h"
-#include "80.Obj/Text/NBacklog.h"
 #include "98.Managers/GameStateMgr/GameStateMgr.h"
 #include "98.Managers/ObjMgr/ObjMgr.h"
 #include "Core.h"
 #include "NovelState.h"
-#include "Resources/Font.h"
 #include "Resources/ResourcePool.h"
 #include "Resources/Texture.h"
 #include "unit/MediaFixture.h"
-#include "unit/ScriptGameFolder.h"
+#include "unit/TextScriptFixture.h"
 
 namespace kst::test {
 
@@ -84,21 +82,17 @@ inline std::wstring fullSceneScript() {
     return script;
 }
 
-class SaveSceneTest : public ScriptGameTest {
+// On top of the text fixture (IPA Gothic in Fonts/, a backlog): the window, the pools and the media.
+class SaveSceneTest : public TextScriptTest {
 protected:
     void SetUp() override {
-        ScriptGameTest::SetUp();
-        const std::filesystem::path font = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
-        if (!std::filesystem::exists(font)) {
-            GTEST_SKIP() << "IPA Gothic is not installed";
+        TextScriptTest::SetUp();
+        if (IsSkipped()) {
+            return;
         }
-        std::filesystem::create_directories(path("Fonts"));
-        std::filesystem::copy_file(font, path("Fonts/ipag.ttf"));
         Core::pRenderWindow = std::make_unique<sf::RenderWindow>(
             sf::VideoMode(kSaveWindowWidth, kSaveWindowHeight), "kestrin save test");
         Core::texturePool = std::make_unique<ResourcePool<Texture>>();
-        Core::fontPool = std::make_unique<ResourcePool<Font>>();
-        Core::Entities()->pBacklog = std::make_shared<NBacklog>();
         Core::Entities()->mouseCursor =
             std::make_shared<NSprite>(NType::SYS_MOUSE_CURSOR, L"__sysMouseCursor", -1);
         makeMedia();
@@ -106,16 +100,15 @@ protected:
     void TearDown() override {
         CObjMgr::GetInstance()->RemoveEntities();
         CObjMgr::CloseInstance();
-        Core::fontPool.reset();
         Core::texturePool.reset();
         Core::pRenderWindow.reset();
-        ScriptGameTest::TearDown();
+        TextScriptTest::TearDown();
     }
     Localisation localisation() const override {
-        Localisation words;
-        words.options = {{"else", "else"},       {"repeat", "repeat"},         {"none", "none"},
-                         {"noCamera", "nocam"},  {"up.down", "up.down"},       {"left.right", "left.right"},
-                         {"movieFin", "movieFin"}};
+        Localisation words = TextScriptTest::localisation();
+        for (const char* option : {"repeat", "none", "up.down", "left.right", "movieFin"}) {
+            words.options[option] = option;
+        }
         words.types = {{"all", "all"}, {"cg", "cg"}, {"bgm", "bgm"}, {"sfx", "sfx"}, {"camera", "camera"}};
         return words;
     }
@@ -140,9 +133,10 @@ protected:
         writeFile("Shaders/tint.frag", "uniform float var0;\nuniform sampler2D texture;\n"
                                        "void main() { gl_FragColor = vec4(var0, 0.0, 1.0 - var0, 1.0); }\n");
         ASSERT_TRUE(writeTone(path("BGM/theme.wav"), 3.0));
-        ASSERT_TRUE(writeTone(path("SFX/chime.wav"), 0.3));
+        // Long enough that no sound ends and goes before a slow machine has saved.
+        ASSERT_TRUE(writeTone(path("SFX/chime.wav"), 20.0));
         ASSERT_TRUE(writeTone(path("Voices/crowd.wav"), 1.0));
-        ASSERT_TRUE(writeTone(path("Voices/hero_001.wav"), 1.0));
+        ASSERT_TRUE(writeTone(path("Voices/hero_001.wav"), 20.0));
         ASSERT_TRUE(runFfmpeg("-f lavfi -i color=red:s=64x48:r=25:d=1 -c:v mpeg4 -q:v 2", path("Movies/clip.mkv")));
     }
 
