@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "80.Obj/Sprite/NSprite.h"
+#include "80.Obj/Text/NTextbox.h"
 #include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
 #include "unit/SaveSceneFixture.h"
@@ -384,6 +386,26 @@ TEST_F(SaveSlotWriterTest, PartsAreLeftOutWhereTheSlotCannotOrMustNotHoldThem) {
              EXPECT_FALSE(entityNamed(slot, "kid").child("tweens-looping"));
          }},
         // The picture's origin is its centre: half of 40 x 30 is added to the position given.
+        {"a picture without an image and a text box without a state are left out with one warning each",
+         L"cg hero hero.png 0 0 2\n",
+         [] {
+             std::shared_ptr<NEntity> blank = std::make_shared<NSprite>(NType::CHARACTER, L"blank", 2);
+             CmdHandlers::InsNovelEntity(blank, 2, L"blank");
+             auto box = std::make_shared<NTextbox>(L"empty");
+             box->getTextStates().popLast();
+             std::shared_ptr<NEntity> entity = box;
+             CmdHandlers::InsNovelEntity(entity, 2, L"empty");
+             sysVars().curUseTextareaName.push(L"empty");
+         },
+         [](const pugi::xml_document& slot, const std::string& log) {
+             EXPECT_FALSE(entityNamed(slot, "blank"));
+             EXPECT_FALSE(entityNamed(slot, "empty"));
+             EXPECT_TRUE(entityNamed(slot, "hero"));
+             EXPECT_EQ(attributeNames(slot.child("Info")), std::vector<std::string>{"saveDate"});
+             EXPECT_EQ(occurrences(log, "WARNING: SKIPPED ENTITIY THAT NEEDS SAVING. name:blank \n"), 1u);
+             EXPECT_EQ(occurrences(log, "WARNING: SKIPPED ENTITIY THAT NEEDS SAVING. name:empty \n"), 1u);
+             EXPECT_NE(log.find("SAVE COMPLETE"), std::string::npos);
+         }},
         {"reals in %g form", L"cg hero hero.png 1234547 -14.5 2\n", [] {},
          [](const pugi::xml_document& slot, const std::string&) {
              EXPECT_STREQ(entityNamed(slot, "hero").attribute("xPos").value(), "1.23457e+06");
