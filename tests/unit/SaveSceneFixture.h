@@ -33,7 +33,7 @@ inline const sf::Color kUp(200, 40, 40);
 inline const sf::Color kMenu(250, 0, 250);
 
 // Every kind on stage: a background, a mirrored character with a shader and a parent, a text box with
-// ruby, a skin and a wait icon, buttons of the save, load, text-progress and script types (the last with
+// ruby, a skin and a wait icon, the backlog's box with its scrollbar, buttons of the save, load, text-progress and script types (the last with
 // a label), a trackbar, music at 60 % (played at half that), a sound effect, a background voice, a movie, a moved camera, a
 // mouse cursor, a macro, key and mouse triggers, an animation, a looping tween and 200 datavars. The last
 // line is text, so the main parser stops on it with the box typing.
@@ -49,6 +49,8 @@ inline std::wstring fullSceneScript() {
         L"textboxSkin msg skin.png 130 490 150%",
         L"textWaitIcon msg icon.png",
         L"useTextbox msg",
+        L"textbox logbox 140 60 20 1000 396 ipag.ttf 24",
+        L"backlogConfig logbox ball.png 1160 60 396 icon.png",
         L"button saveBtn up.png over.png down.png 100 300 10 save 1",
         L"button loadBtn up.png over.png down.png 250 300 10 load 2",
         L"button progBtn up.png over.png down.png 400 300 10 textProgress 1",

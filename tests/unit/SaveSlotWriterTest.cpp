@@ -101,6 +101,10 @@ TEST_F(SaveSlotWriterTest, TheFullSceneIsWrittenWithEveryKindInItsOrderAndForm) 
                         "textShadow:r", "textShadow:g", "textShadow:b", "textVertical", "textLineSize",
                         "textAlignment", "text", "skinFilename", "skin_xPos", "skin_yPos", "skin_scale.x",
                         "skin_scale.y", "waitIconFilename"})},
+        {"_*backlog_logbox", concat(concat(kCommon, kTransform),
+                                    {"width", "height", "fontName", "fontSize", "textSpeed", "textStyle",
+                                     "textShadow", "textShadow:r", "textShadow:g", "textShadow:b",
+                                     "textVertical", "textLineSize", "textAlignment", "text"})},
         {"saveBtn", concat(concat(kCommon, kTransform),
                            {"srcScriptName", "triggerType", "untouched_img", "touched_img", "clicked_img",
                             "touched_sfx", "clicked_sfx", "touchArea:top", "touchArea:left", "touchArea:width",
@@ -193,6 +197,8 @@ TEST_F(SaveSlotWriterTest, TheFullSceneIsWrittenWithEveryKindInItsOrderAndForm) 
     EXPECT_NE(std::string(entityNamed(slot, "pick").attribute("exec_line_touch").value()).find("var touched = 1"),
               std::string::npos);
 
+    EXPECT_FALSE(entityNamed(slot, "_*backlog_logbox").first_child()) << "the backlog's box keeps no letters";
+
     // The laid-out letters, and the ruby over the word.
     auto msg = entityNamed(slot, "msg");
     auto firstLine = msg.child("text").child("line");
@@ -226,6 +232,8 @@ TEST_F(SaveSlotWriterTest, TheFullSceneIsWrittenWithEveryKindInItsOrderAndForm) 
     EXPECT_EQ(childNames(sysEntities), (std::vector<std::string>{"Backlog", "Camera", "MouseCursor"}));
     EXPECT_EQ(attributeNames(sysEntities.child("Backlog")),
               (std::vector<std::string>{"useTextbox", "voice-normal", "voice-touched", "m_backlog_line_record"}));
+    EXPECT_STREQ(sysEntities.child("Backlog").attribute("useTextbox").value(), "_*backlog_logbox");
+    EXPECT_STREQ(sysEntities.child("Backlog").attribute("voice-normal").value(), "icon.png");
     EXPECT_EQ(attributeNames(sysEntities.child("Camera")),
               (std::vector<std::string>{"centerOrigin", "xPos", "yPos", "rotation", "scale.x", "scale.y"}));
     EXPECT_STREQ(sysEntities.child("MouseCursor").attribute("imageFileName").value(), "cursor.png");
