@@ -26,6 +26,20 @@ void removeQuietly(const std::string& path) {
     fs::remove(path, ignored);
 }
 
+// A second name for the old file, so that it can come back; a copy where the folder has no hard links.
+bool keepCopyOf(const std::string& path, const std::string& backup) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) {
+        return false;
+    }
+    fs::create_hard_link(path, backup, error);
+    if (error) {
+        error.clear();
+        fs::copy_file(path, backup, error);
+    }
+    return !error;
+}
+
 } // namespace
 
 SaveSlotFiles::SaveSlotFiles(const std::wstring& stemPath)
@@ -50,11 +64,8 @@ bool SaveSlotFiles::writeState(const pugi::xml_document& document) {
 bool SaveSlotFiles::replaceOldSlot() {
     const std::string thumbnail = platform::writeTargetOf(NHelper::ws2s(m_thumbnail));
     const std::string state = platform::writeTargetOf(NHelper::ws2s(m_state));
-    // A second name for the old thumbnail, so that it can come back without a copy.
     removeQuietly(m_thumbnailBackup);
-    std::error_code error;
-    const bool keptOld = fs::is_regular_file(thumbnail, error) &&
-                         (fs::create_hard_link(thumbnail, m_thumbnailBackup, error), !error);
+    const bool keptOld = keepCopyOf(thumbnail, m_thumbnailBackup);
     if (!platform::replaceFile(m_thumbnailTemporary, thumbnail)) {
         removeQuietly(m_thumbnailBackup);
         return false;

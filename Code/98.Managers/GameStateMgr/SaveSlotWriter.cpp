@@ -51,20 +51,18 @@ void appendCurrentText(pugi::xml_node info) {
     putText(info, "saveCurText", NHelper::replaceAllCopy(textbox->getCurActiveSText()->getText(), L"\n", L" "));
 }
 
-void appendTrackbarBall(pugi::xml_node node, const NEntity& scrollbar, const char* image, const char* x,
-                        const char* y, const char* height) {
-    auto* trackbar = dynamic_cast<const NTrackbar*>(&scrollbar);
+// The scrollbar's ball as the Backlog element names it.
+void appendScrollbar(pugi::xml_node backlog, NEntity& scrollbar) {
+    auto* trackbar = dynamic_cast<NTrackbar*>(&scrollbar);
     if (!trackbar) {
         return;
     }
-    auto& ball = const_cast<NTrackbar*>(trackbar)->getBallStates().getCurrent();
+    const sSprite& ball = trackbar->getBallStates().getCurrent();
     const auto range = trackbar->getBallRange();
-    putText(node, image, ball.getFilename());
-    putReal(node, x, ball.getPosition().x);
-    if (y) {
-        putReal(node, y, ball.getPosition().y);
-    }
-    putInt(node, height, range.second - range.first);
+    putText(backlog, "scrollbarImage", ball.getFilename());
+    putReal(backlog, "scrollbar.x", ball.getPosition().x);
+    putReal(backlog, "scrollbar.y", ball.getPosition().y);
+    putInt(backlog, "scrollbar.height", range.second - range.first);
 }
 
 void appendBacklog(pugi::xml_node sysEntities, const Entities& entities) {
@@ -72,8 +70,7 @@ void appendBacklog(pugi::xml_node sysEntities, const Entities& entities) {
     putText(backlog, "useTextbox", SysVars::BacklogTextboxName());
     const auto& log = entities.pBacklog;
     if (log && log->getScrollbar()) {
-        appendTrackbarBall(backlog, *log->getScrollbar(), "scrollbarImage", "scrollbar.x", "scrollbar.y",
-                           "scrollbar.height");
+        appendScrollbar(backlog, *log->getScrollbar());
     }
     putText(backlog, "voice-normal", log ? log->getVoiceButtonImage(false) : L"");
     putText(backlog, "voice-touched", log ? log->getVoiceButtonImage(true) : L"");
