@@ -62,6 +62,33 @@ public:
     bool usable() const { return m_ready; }
     std::string slotPath() const { return (m_game.root() / "SaveData" / "saveslot1.xml").string(); }
 
+    // A fresh game state with the scene, built for each run.
+    void populate() {
+        m_varsBefore = *kst::Core::CoreVars();
+        kst::Core::InitPreviewNovelState();
+        auto* vars = kst::Core::CoreVars();
+        vars->gameMode = true;
+        vars->isApplication = true;
+        kst::Core::SysVars()->writeDirectory = m_game.root().wstring() + L"/";
+        kst::Core::texturePool = std::make_unique<kst::ResourcePool<kst::Texture>>();
+        kst::Core::fontPool = std::make_unique<kst::ResourcePool<kst::Font>>();
+        kst::ParserMgr::GetInstance()->CreateMainParser(L"main.txt", typicalStateScript())->ReadScript(-1);
+        const std::wstring hundred(100, L'あ');
+        for (int i = 0; i < 3; ++i) {
+            auto box = kst::CmdHandlers::getEntityWithName(L"t" + std::to_wstring(i));
+            if (auto* textbox = dynamic_cast<kst::NTextbox*>(box.get())) {
+                textbox->PushText(hundred, true, false);
+            }
+        }
+    }
+    // The benchmarks after this one find an empty game state, as they would alone.
+    void clear() {
+        kst::CObjMgr::GetInstance()->RemoveEntities();
+        kst::ParserMgr::CloseInstance();
+        kst::Core::InitPreviewNovelState();
+        *kst::Core::CoreVars() = m_varsBefore;
+    }
+
 private:
     SaveScene() {
         if (std::getenv("DISPLAY") == nullptr || !std::filesystem::exists(kFont)) {
@@ -78,27 +105,13 @@ private:
         kst::test::writeTone(root / "BGM" / "theme.wav", 1.0);
 
         kst::Core::pRenderWindow = std::make_unique<sf::RenderWindow>(sf::VideoMode(1280, 720), "save bench");
-        kst::Core::InitPreviewNovelState();
-        auto* vars = kst::Core::CoreVars();
-        vars->gameMode = true;
-        vars->isApplication = true;
-        kst::Core::SysVars()->writeDirectory = root.wstring() + L"/";
-        kst::Core::texturePool = std::make_unique<kst::ResourcePool<kst::Texture>>();
-        kst::Core::fontPool = std::make_unique<kst::ResourcePool<kst::Font>>();
-        kst::ParserMgr::GetInstance()->CreateMainParser(L"main.txt", typicalStateScript())->ReadScript(-1);
-        const std::wstring hundred(100, L'あ');
-        for (int i = 0; i < 3; ++i) {
-            auto box = kst::CmdHandlers::getEntityWithName(L"t" + std::to_wstring(i));
-            if (auto* textbox = dynamic_cast<kst::NTextbox*>(box.get())) {
-                textbox->PushText(hundred, true, false);
-            }
-        }
         std::filesystem::create_directories(root / "SaveData");
         m_ready = true;
     }
 
     kst::bench::BenchGame m_game;
     bool m_ready = false;
+    kst::CoreVarsRecord m_varsBefore;
 };
 
 void BM_SaveWithoutThumbnail(benchmark::State& state) {
@@ -107,6 +120,7 @@ void BM_SaveWithoutThumbnail(benchmark::State& state) {
         state.SkipWithError("needs a DISPLAY (run under xvfb-run) and IPA Gothic");
         return;
     }
+    scene.populate();
     const std::string slot = scene.slotPath();
     const std::string temporary = slot + ".partial.xml";
     double totalMs = 0.0;
@@ -121,12 +135,15 @@ void BM_SaveWithoutThumbnail(benchmark::State& state) {
         totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!written) {
             state.SkipWithError("the slot file could not be written");
-            return;
+            break;
         }
     }
+    scene.clear();
     state.counters["save_ms"] = totalMs / static_cast<double>(state.iterations());
     state.counters["goal_save_ms"] = 14.0;
-    state.counters["file_KiB"] = static_cast<double>(std::filesystem::file_size(slot)) / 1024.0;
+    std::error_code noFile;
+    state.counters["file_KiB"] = static_cast<double>(std::filesystem::file_size(slot, noFile)) / 1024.0;
+    state.SetLabel("goal: save_ms < 14 (one frame)");
 }
 
 } // namespace
