@@ -17,14 +17,7 @@
 
 namespace kst::CmdHandlers {
 
-namespace {
-
-// Filled in place from the read-back: an sf::Image cannot be moved, and a copy is a whole frame of pixels.
-struct Screenshot {
-    sf::Image image;
-};
-
-std::shared_ptr<Screenshot> drawScreenshotFrame() {
+bool drawScreenshotFrame(sf::Image& image) {
     auto* vars = Core::CoreVars();
     const EngineState previous = vars->engineState;
     vars->engineState = EngineState::ENGINE_SCREENSHOT;
@@ -32,15 +25,23 @@ std::shared_ptr<Screenshot> drawScreenshotFrame() {
     vars->engineState = previous;
     auto& window = Core::pRenderWindow;
     if (!window || !window->isOpen()) {
-        return nullptr;
+        return false;
     }
     sf::Texture copy;
     if (!copy.create(window->getSize().x, window->getSize().y)) {
-        return nullptr;
+        return false;
     }
     copy.update(*window);
-    return std::shared_ptr<Screenshot>(new Screenshot{copy.copyToImage()});
+    image = copy.copyToImage();
+    return true;
 }
+
+namespace {
+
+// Shared with the background writer: an sf::Image cannot be moved, and a copy is a whole frame of pixels.
+struct Screenshot {
+    sf::Image image;
+};
 
 void reportUnwritten(const std::wstring& path) {
     LogMgr::GetInstance()->Print(L"WARNING. [ExecuteScreenshot] the screenshot could not be written: %s \n",
@@ -59,8 +60,8 @@ void ExecuteScreenshot(const TokenList& /*tokens*/) {
         return;
     }
     const std::wstring path = screenshotPath();
-    auto shot = drawScreenshotFrame();
-    if (!shot) {
+    auto shot = std::make_shared<Screenshot>();
+    if (!drawScreenshotFrame(shot->image)) {
         reportUnwritten(path);
         return;
     }

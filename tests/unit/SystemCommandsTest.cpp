@@ -65,6 +65,12 @@ protected:
         return std::filesystem::exists(game.root() /
                                        ("SaveData/saveslot" + std::to_string(slot) + extension));
     }
+    // The size of the slot's thumbnail; (0, 0) when it cannot be read.
+    sf::Vector2u thumbnailSize(int slot) const {
+        sf::Image image;
+        const auto file = game.root() / ("SaveData/saveslot" + std::to_string(slot) + ".png");
+        return image.loadFromFile(file.string()) ? image.getSize() : sf::Vector2u(0, 0);
+    }
     // A box that shows "qv_msg_str" through `bg`, and waits.
     void answeringBox() { boxScript(L"bg box.png 1\nwait box\nbg box-done.png 1\n"); }
 };
@@ -332,12 +338,11 @@ TEST_F(SystemCommandsTest, SaveIntoAFreeSlotSavesAtOnceAndAQuickSaveNeverAsks) {
     run(L"quickSave 80 60");
     EXPECT_EQ(ParserMgr::GetInstance()->getParserCount(), 1); // no box was opened
     const auto text = game.closeLog();
-    EXPECT_NE(
-        text.find("WARNING. [GameStateMgr::saveSaveData] not built yet. stem:SaveData/saveslot3 width:160 "
-                  "height:120 \n"),
-        std::string::npos);
+    EXPECT_EQ(test::occurrences(text, "SAVE COMPLETE \n"), 2u);
     EXPECT_NE(text.find("[Execute] TRIGGER_QUICKSAVE \n"), std::string::npos);
-    EXPECT_NE(text.find("stem:SaveData/saveslot0 width:80 height:60 \n"), std::string::npos);
+    EXPECT_EQ(thumbnailSize(3), sf::Vector2u(160, 120));
+    EXPECT_EQ(thumbnailSize(0), sf::Vector2u(80, 60)); // the quick slot's old files are replaced
+    EXPECT_TRUE(CmdHandlers::saveSlotExists(3));
 }
 
 TEST_F(SystemCommandsTest, AnExistingSlotIsAskedAboutAndNoChangesNothing) {
@@ -352,9 +357,10 @@ TEST_F(SystemCommandsTest, AnExistingSlotIsAskedAboutAndNoChangesNothing) {
     answer(L"no");
     EXPECT_TRUE(slotFileExists(2, ".png"));
     EXPECT_TRUE(slotFileExists(2, ".xml"));
+    EXPECT_EQ(game.closeLog().find("SAVE STARTED"), std::string::npos);
     run(L"save 2 160 120");
     answer(L"yes");
-    EXPECT_NE(game.closeLog().find("stem:SaveData/saveslot2 width:160 height:120"), std::string::npos);
+    EXPECT_EQ(thumbnailSize(2), sf::Vector2u(160, 120));
 }
 
 TEST_F(SystemCommandsTest, SaveDeleteYesRemovesBothFiles) {
@@ -394,7 +400,7 @@ TEST_F(SystemCommandsTest, ThumbnailSizesOutsideTheTextureLimitsAreRefused) {
         run(line);
     }
     const auto text = game.closeLog();
-    EXPECT_EQ(text.find("[GameStateMgr::saveSaveData]"), std::string::npos);
+    EXPECT_EQ(text.find("SAVE STARTED"), std::string::npos);
     EXPECT_EQ(test::occurrences(text, "thumbnail size"), 3u);
 }
 
@@ -404,7 +410,9 @@ TEST_F(SystemCommandsTest, SaveCommandsDoNothingInTheEditor) {
     run(L"save 3 160 120");
     run(L"quickLoad");
     frame();
-    EXPECT_EQ(game.closeLog().find("GameStateMgr"), std::string::npos);
+    const auto text = game.closeLog();
+    EXPECT_EQ(text.find("GameStateMgr"), std::string::npos);
+    EXPECT_EQ(text.find("SAVE STARTED"), std::string::npos);
 }
 
 } // namespace

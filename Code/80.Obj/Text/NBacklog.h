@@ -40,6 +40,7 @@ public:
     // The i-th voice of the shown window: its row in the window and its file, or (-1, "").
     std::pair<int, std::wstring> getVoiceForWindowLine(int i) const;
     void setLineRecording(bool recording) { m_lineRecording = recording; }
+    bool isLineRecording() const { return m_lineRecording; }
 
     void setTextbox(std::shared_ptr<NTextbox> box);
     std::shared_ptr<NTextbox> getTextbox();
@@ -54,6 +55,8 @@ public:
     // of the window that can begin an entry.
     void setMaxNoLinesToDisplay(const std::wstring& normalImage, const std::wstring& touchedImage);
     int getMaxNoLinesToDisplay() const { return m_maxNoLinesToDisplay; }
+    // The voice-replay buttons' untouched and touched images.
+    const std::wstring& getVoiceButtonImage(bool touched) const { return m_voiceButtonImages[touched ? 1 : 0]; }
     // One line "up" (the first opens the backlog at the bottom) or "down" (past the bottom it closes,
     // when asked to).
     void scroll(const std::wstring& direction, bool closeAtBottom);

@@ -5,12 +5,6 @@
 namespace kst::GameStateMgr {
 
 // Stand-ins until the save format exists: the commands in front of them are complete.
-void saveSaveData(const std::wstring& stem, int width, int height) {
-    LogMgr::GetInstance()->Print(
-        L"WARNING. [GameStateMgr::saveSaveData] not built yet. stem:%s width:%i height:%i \n", stem, width,
-        height);
-}
-
 void loadSaveData(const std::wstring& stem) {
     LogMgr::GetInstance()->Print(L"WARNING. [GameStateMgr::loadSaveData] not built yet. stem:%s \n", stem);
 }
