@@ -104,7 +104,8 @@ TEST_F(SaveSlotWriterTest, TheFullSceneIsWrittenWithEveryKindInItsOrderAndForm) 
         {"_*backlog_logbox", concat(concat(kCommon, kTransform),
                                     {"width", "height", "fontName", "fontSize", "textSpeed", "textStyle",
                                      "textShadow", "textShadow:r", "textShadow:g", "textShadow:b",
-                                     "textVertical", "textLineSize", "textAlignment", "text"})},
+                                     "textVertical", "textLineSize", "textAlignment", "text",
+                                     "scroll_imagename", "scroll_x", "scroll_y", "scroll_height"})},
         {"saveBtn", concat(concat(kCommon, kTransform),
                            {"srcScriptName", "triggerType", "untouched_img", "touched_img", "clicked_img",
                             "touched_sfx", "clicked_sfx", "touchArea:top", "touchArea:left", "touchArea:width",
@@ -231,7 +232,9 @@ TEST_F(SaveSlotWriterTest, TheFullSceneIsWrittenWithEveryKindInItsOrderAndForm) 
     auto sysEntities = slot.child("SysEntities");
     EXPECT_EQ(childNames(sysEntities), (std::vector<std::string>{"Backlog", "Camera", "MouseCursor"}));
     EXPECT_EQ(attributeNames(sysEntities.child("Backlog")),
-              (std::vector<std::string>{"useTextbox", "voice-normal", "voice-touched", "m_backlog_line_record"}));
+              (std::vector<std::string>{"useTextbox", "scrollbarImage", "scrollbar.x", "scrollbar.y",
+                                        "scrollbar.height", "voice-normal", "voice-touched",
+                                        "m_backlog_line_record"}));
     EXPECT_STREQ(sysEntities.child("Backlog").attribute("useTextbox").value(), "_*backlog_logbox");
     EXPECT_STREQ(sysEntities.child("Backlog").attribute("voice-normal").value(), "icon.png");
     EXPECT_EQ(attributeNames(sysEntities.child("Camera")),
