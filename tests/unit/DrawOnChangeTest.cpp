@@ -202,6 +202,17 @@ TEST_F(DrawOnChangeTest, AStillPagePresentsNothingUntilAKeyAddsText) {
     EXPECT_EQ(textOf(L"msg"), L"more text");
 }
 
+// The hidden backlog takes every line read, with typing that only its drawing would run.
+TEST_F(DrawOnChangeTest, AStillPageWithAHiddenBacklogPresentsNothing) {
+    run(std::wstring(kScene) + kBox + L"textbox logbox 10 10 5 300 200 ipag.ttf 16\n" +
+        L"backlogConfig logbox icon.png 300 10 200\ntextSpeed msg 0\n\"a still page");
+    ASSERT_NE(CmdHandlers::getEntityWithName(L"_*backlog_logbox"), nullptr);
+    frames(5);
+    const std::uint64_t before = FrameChanges::GetInstance()->presentedFrames();
+    framesFor(std::chrono::milliseconds(900));
+    EXPECT_EQ(FrameChanges::GetInstance()->presentedFrames(), before);
+}
+
 TEST_F(DrawOnChangeTest, AStillPageIsDrawnAgainOnceASecond) {
     run(std::wstring(kScene) + kBox + L"textSpeed msg 0\n\"a still page");
     frames(5);
