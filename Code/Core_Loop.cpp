@@ -1,4 +1,6 @@
 // One frame of the engine, the queues it works off, and the engine's shutdown.
+#include <thread>
+
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/Event.hpp>
 
@@ -21,6 +23,11 @@
 namespace kst {
 
 namespace {
+
+FramePacer& framePacer() {
+    static FramePacer pacer;
+    return pacer;
+}
 
 bool windowIsUsable() {
     return Core::pRenderWindow && Core::pRenderWindow->isOpen();
@@ -89,7 +96,7 @@ void logResize(const sf::Event& event) {
 } // namespace
 
 void Core::UpdateEngine(bool render, bool handleEvents) {
-    static FramePacer pacer;
+    FramePacer& pacer = framePacer();
     auto* vars = CoreVars();
     if (!render) {
         LogMgr::GetInstance()->Print(L"(Core::UpdateEngine) UPDATE WITHOUT RENDER \n");
@@ -139,6 +146,36 @@ void Core::UpdateEngine(bool render, bool handleEvents) {
             drawFrame();
         }
         buryTheDead();
+    }
+}
+
+// Work that the very next update does and that a frame's wait would hold up: a script reading on or a
+// finished sub-script to pop, skipping through text, queued line functions, a long operation's state.
+// Everything else that moves with time (tweens, typing, timers, automatic reading, media) advances
+// once per paced frame just as well.
+bool Core::nextUpdateIsUrgent() {
+    if (CoreVars()->engineState != EngineState::ENGINE_NORMAL || !m_lineFunctions.empty()) {
+        return true;
+    }
+    if (const kst::SysVars* sysVars = SysVars(); sysVars && sysVars->TextReadMethod == 2) {
+        return true;
+    }
+    if (!ParserMgr::HasInstance() || ParserMgr::GetInstance()->getParserCount() == 0) {
+        return false;
+    }
+    auto* parsers = ParserMgr::GetInstance();
+    return parsers->NeedsAutoContinue() || parsers->CurParser()->getParserState() == ParserState::PARSE_CONT;
+}
+
+// Waking only for the next paced frame, instead of every millisecond, is what lets an idle page cost next
+// to nothing; window events wait in their queue meanwhile, so input is still read within one frame.
+void Core::SleepUntilFrameDue(std::chrono::milliseconds hostSleep) {
+    if (CoreVars()->gameOver || !windowIsUsable() || nextUpdateIsUrgent()) {
+        return;
+    }
+    const auto wakeUp = framePacer().nextFrameAt() - hostSleep;
+    if (wakeUp > FramePacer::Clock::now()) {
+        std::this_thread::sleep_until(wakeUp);
     }
 }
 
