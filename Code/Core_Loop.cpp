@@ -63,17 +63,36 @@ bool lineFunctionsMayRun() {
     return current && (current->getParserState() != ParserState::PARSE_CONT || current->yieldedToNextFrame());
 }
 
-void drawFrame() {
-    auto* vars = Core::CoreVars();
+void drawScene(bool present) {
     auto* sysVars = Core::SysVars();
     Core::pRenderWindow->clear(sysVars ? sysVars->clearColour.getCurrent() : sf::Color::Black);
     CObjMgr::GetInstance()->DrawEntities();
-    const bool present = vars->engineState != EngineState::ENGINE_SCREENSHOT;
     if (present) {
         CObjMgr::GetInstance()->DrawScreenTransition();
-        Core::pRenderWindow->display();
     }
-    FrameChanges::GetInstance()->frameDrawn(FramePacer::Clock::now(), present);
+}
+
+// A repeated frame shows the unchanged page from its copy; the first one draws the scene and takes it.
+void drawFrame(FrameChanges::FrameNeed need) {
+    auto* changes = FrameChanges::GetInstance();
+    sf::RenderWindow& window = *Core::pRenderWindow;
+    FrameCopy& unchanged = changes->unchangedPicture();
+    const bool present = Core::CoreVars()->engineState != EngineState::ENGINE_SCREENSHOT;
+    if (need == FrameChanges::FrameNeed::Repeat && unchanged.fits(window)) {
+        unchanged.drawOnto(window);
+        changes->frameRepeated();
+    } else {
+        drawScene(present);
+        if (need == FrameChanges::FrameNeed::Repeat) {
+            unchanged.take(window);
+        } else {
+            unchanged.drop();
+        }
+    }
+    if (present) {
+        window.display();
+    }
+    changes->frameDrawn(FramePacer::Clock::now(), present);
 }
 
 void buryTheDead() {
@@ -139,11 +158,14 @@ void Core::UpdateEngine(bool render, bool handleEvents) {
     // unfinished tween in its current history (tweens write into the states directly, past the
     // setters), a typing text box, a blinking or animated wait icon, a running shader effect or
     // picture animation, a screen transition, and every movie or particle entity. The saving and
-    // screenshot states always draw, and a second never passes without a drawn frame.
+    // screenshot states always draw, and a second never passes without a drawn frame (an unchanged page
+    // is then repeated from a copy of its picture).
     if (render) {
-        if (forcedDrawState(vars->engineState) ||
-            FrameChanges::GetInstance()->frameNeedsDrawing(FramePacer::Clock::now())) {
-            drawFrame();
+        const auto need = forcedDrawState(vars->engineState)
+                              ? FrameChanges::FrameNeed::Full
+                              : FrameChanges::GetInstance()->frameNeed(FramePacer::Clock::now());
+        if (need != FrameChanges::FrameNeed::None) {
+            drawFrame(need);
         }
         buryTheDead();
     }

@@ -221,6 +221,21 @@ TEST_F(DrawOnChangeTest, AStillPageIsDrawnAgainOnceASecond) {
     EXPECT_EQ(FrameChanges::GetInstance()->presentedFrames(), before + 1);
 }
 
+// The game's window is multisampled; its frames are copied after the samples are resolved.
+TEST_F(DrawOnChangeTest, TheSafetyNetRepeatsAStillPageFromItsCopyWithTheSamePixels) {
+    Core::pRenderWindow = std::make_unique<sf::RenderWindow>(sf::VideoMode(kWidth, kHeight), "kestrin test",
+                                                             sf::Style::Default, Core::GameContextSettings());
+    run(std::wstring(kScene) + kBox + L"textShadow msg 1 255 0 0\ntextSpeed msg 0\n\"a still page");
+    frames(10);
+    const std::uint64_t before = FrameChanges::GetInstance()->repeatedFrames();
+    framesFor(std::chrono::milliseconds(2300)); // the first safety redraw takes the copy, later ones show it
+    EXPECT_GE(FrameChanges::GetInstance()->repeatedFrames(), before + 1);
+    EXPECT_EQ(differenceFromAFullRedraw(), 0u);
+
+    run(L"cg ghost ghost.png 100 50 3"); // a change is drawn in full, never from the stale copy
+    EXPECT_EQ(differenceFromAFullRedraw(), 0u);
+}
+
 TEST_F(DrawOnChangeTest, TheForcedModeDrawsEveryPacedFrame) {
     run(kScene);
     FrameChanges::GetInstance()->setDrawEveryFrame(true);
