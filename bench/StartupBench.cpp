@@ -8,15 +8,21 @@
 // it (its first UpdateRenderWindow call renders at once). The log is written by the log's worker thread,
 // so the figure includes that thread's delay of about a millisecond. The log file is polled every 0.5 ms.
 //
+// BM_MinimalWindowStartup is the floor, run first: from posix_spawn of a process that opens a window of
+// the game's size and context settings until it has presented one full-window picture. Goal, printed
+// beside the player's figure: within 10 % of the floor's median.
+//
 // Player: by default the player of this build, copied into "Dlls" of a fresh copy of the repo's sample
 // game for every run. With KESTRIN_GAME_DIR naming an installed game folder (scripts/play.sh makes
 // ./game), a fresh copy of that folder and its own player and engine are used instead.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "../tests/support/TempFolder.h"
 #include "PlayerGame.h"
@@ -27,6 +33,56 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto START_TIMEOUT = 60s;
+constexpr double kStartupGoal = 1.1;
+
+// The floor's start-up times in seconds, one per repetition.
+std::vector<double>& minimalStartups() {
+    static std::vector<double> times;
+    return times;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void BM_MinimalWindowStartup(benchmark::State& state) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("needs a DISPLAY (run under xvfb-run)");
+        return;
+    }
+    for (auto _ : state) {
+        kst::test::TempFolder folder("kestrin-minimal-startup-bench");
+        const fs::path marker = folder / "presented";
+        const auto start = std::chrono::steady_clock::now();
+        kst::test::ChildProcess window(KESTRIN_MINIMAL_WINDOW_PATH, {marker.string()},
+                                       {folder.path(), {}, {}});
+        bool presented = false;
+        while (!presented && std::chrono::steady_clock::now() - start < START_TIMEOUT && window.running()) {
+            presented = fs::exists(marker);
+            if (!presented) {
+                std::this_thread::sleep_for(500us);
+            }
+        }
+        const auto end = std::chrono::steady_clock::now();
+        window.signal(SIGTERM);
+        window.waitFor(10s);
+        if (!presented) {
+            state.SkipWithError("the minimal window presented nothing");
+            break;
+        }
+        const double seconds = std::chrono::duration<double>(end - start).count();
+        minimalStartups().push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+}
+
+BENCHMARK(BM_MinimalWindowStartup)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 void BM_StartupToFirstFrame(benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr) {
@@ -62,6 +118,9 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    if (!minimalStartups().empty()) {
+        state.counters["goal_ms_at_most"] = 1000.0 * kStartupGoal * median(minimalStartups());
     }
 }
 
