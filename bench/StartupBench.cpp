@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -46,6 +47,24 @@ double median(std::vector<double> values) {
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+// Seconds from `start` until `ready` holds, polled every 0.5 ms; the process is ended afterwards. A
+// negative figure: it never got ready.
+double secondsUntilReady(kst::test::ChildProcess& process, std::chrono::steady_clock::time_point start,
+                         const std::function<bool()>& ready) {
+    bool isReady = false;
+    while (!isReady && std::chrono::steady_clock::now() - start < START_TIMEOUT && process.running()) {
+        isReady = ready();
+        if (!isReady) {
+            process.waitFor(0ms);
+            std::this_thread::sleep_for(500us);
+        }
+    }
+    const auto end = std::chrono::steady_clock::now();
+    process.signal(SIGTERM);
+    process.waitFor(10s);
+    return isReady ? std::chrono::duration<double>(end - start).count() : -1.0;
+}
+
 void BM_MinimalWindowStartup(benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr) {
         state.SkipWithError("needs a DISPLAY (run under xvfb-run)");
@@ -57,21 +76,11 @@ void BM_MinimalWindowStartup(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         kst::test::ChildProcess window(KESTRIN_MINIMAL_WINDOW_PATH, {marker.string()},
                                        {folder.path(), {}, {}});
-        bool presented = false;
-        while (!presented && std::chrono::steady_clock::now() - start < START_TIMEOUT && window.running()) {
-            presented = fs::exists(marker);
-            if (!presented) {
-                std::this_thread::sleep_for(500us);
-            }
-        }
-        const auto end = std::chrono::steady_clock::now();
-        window.signal(SIGTERM);
-        window.waitFor(10s);
-        if (!presented) {
+        const double seconds = secondsUntilReady(window, start, [&] { return fs::exists(marker); });
+        if (seconds < 0.0) {
             state.SkipWithError("the minimal window presented nothing");
             break;
         }
-        const double seconds = std::chrono::duration<double>(end - start).count();
         minimalStartups().push_back(seconds);
         state.SetIterationTime(seconds);
     }
@@ -102,22 +111,13 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
             state.SkipWithError("the player could not be started");
             break;
         }
-        bool framed = false;
-        while (!framed && std::chrono::steady_clock::now() - start < START_TIMEOUT && player.running()) {
-            framed = kst::bench::logHolds(log, kst::bench::kFirstFrameLine);
-            if (!framed) {
-                player.waitFor(0ms);
-                std::this_thread::sleep_for(500us);
-            }
-        }
-        const auto end = std::chrono::steady_clock::now();
-        player.signal(SIGTERM);
-        player.waitFor(10s);
-        if (!framed) {
+        const double seconds = secondsUntilReady(
+            player, start, [&] { return kst::bench::logHolds(log, kst::bench::kFirstFrameLine); });
+        if (seconds < 0.0) {
             state.SkipWithError("the player showed no first frame");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        state.SetIterationTime(seconds);
     }
     if (!minimalStartups().empty()) {
         state.counters["goal_ms_at_most"] = 1000.0 * kStartupGoal * median(minimalStartups());
