@@ -1,6 +1,7 @@
 #pragma once
 // The engine's state that no manager or entity owns: the render window, the stack of game states, the
 // resource pools and the queue of line functions. Every other part reaches it through these accessors.
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -50,6 +51,9 @@ public:
 
     // ---- frame loop ----
     static void UpdateEngine(bool render, bool handleEvents);
+    // The player's wait between two frames: until the next paced frame, unless the next update has work
+    // that must not wait (see Core_Loop.cpp). The host's own sleep after the call is part of the wait.
+    static void SleepUntilFrameDue(std::chrono::milliseconds hostSleep);
     static void AddLineFunction(std::function<void()> function);
     static bool RunLineFunctions();
     static void ClearLineFunctions();
@@ -85,6 +89,8 @@ public:
     static std::unique_ptr<ResourcePool<Font>> fontPool;
 
 private:
+    static bool nextUpdateIsUrgent();
+
     static std::deque<std::shared_ptr<NovelState>> m_NovelStates;
     static std::deque<LineFunction> m_lineFunctions;
     static std::thread::id m_engineThread;

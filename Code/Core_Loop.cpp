@@ -1,4 +1,6 @@
 // One frame of the engine, the queues it works off, and the engine's shutdown.
+#include <thread>
+
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Window/Event.hpp>
 
@@ -16,11 +18,17 @@
 #include "Resources/ShaderMgr.h"
 #include "Resources/StreamLoadMgr.h"
 #include "Resources/Texture.h"
+#include "Utility/BackgroundWork.h"
 #include "Utility/FramePacer.h"
 
 namespace kst {
 
 namespace {
+
+FramePacer& framePacer() {
+    static FramePacer pacer;
+    return pacer;
+}
 
 bool windowIsUsable() {
     return Core::pRenderWindow && Core::pRenderWindow->isOpen();
@@ -56,17 +64,36 @@ bool lineFunctionsMayRun() {
     return current && (current->getParserState() != ParserState::PARSE_CONT || current->yieldedToNextFrame());
 }
 
-void drawFrame() {
-    auto* vars = Core::CoreVars();
+void drawScene(bool present) {
     auto* sysVars = Core::SysVars();
     Core::pRenderWindow->clear(sysVars ? sysVars->clearColour.getCurrent() : sf::Color::Black);
     CObjMgr::GetInstance()->DrawEntities();
-    const bool present = vars->engineState != EngineState::ENGINE_SCREENSHOT;
     if (present) {
         CObjMgr::GetInstance()->DrawScreenTransition();
-        Core::pRenderWindow->display();
     }
-    FrameChanges::GetInstance()->frameDrawn(FramePacer::Clock::now(), present);
+}
+
+// A repeated frame shows the unchanged page from its copy; the first one draws the scene and takes it.
+void drawFrame(FrameChanges::FrameNeed need) {
+    auto* changes = FrameChanges::GetInstance();
+    sf::RenderWindow& window = *Core::pRenderWindow;
+    FrameCopy& unchanged = changes->unchangedPicture();
+    const bool present = Core::CoreVars()->engineState != EngineState::ENGINE_SCREENSHOT;
+    if (need == FrameChanges::FrameNeed::Repeat && unchanged.fits(window)) {
+        unchanged.drawOnto(window);
+        changes->frameRepeated();
+    } else {
+        drawScene(present);
+        if (need == FrameChanges::FrameNeed::Repeat) {
+            unchanged.take(window);
+        } else {
+            unchanged.drop();
+        }
+    }
+    if (present) {
+        window.display();
+    }
+    changes->frameDrawn(FramePacer::Clock::now(), present);
 }
 
 void buryTheDead() {
@@ -89,7 +116,7 @@ void logResize(const sf::Event& event) {
 } // namespace
 
 void Core::UpdateEngine(bool render, bool handleEvents) {
-    static FramePacer pacer;
+    FramePacer& pacer = framePacer();
     auto* vars = CoreVars();
     if (!render) {
         LogMgr::GetInstance()->Print(L"(Core::UpdateEngine) UPDATE WITHOUT RENDER \n");
@@ -132,13 +159,46 @@ void Core::UpdateEngine(bool render, bool handleEvents) {
     // unfinished tween in its current history (tweens write into the states directly, past the
     // setters), a typing text box, a blinking or animated wait icon, a running shader effect or
     // picture animation, a screen transition, and every movie or particle entity. The saving and
-    // screenshot states always draw, and a second never passes without a drawn frame.
+    // screenshot states always draw, and a second never passes without a drawn frame (an unchanged page
+    // is then repeated from a copy of its picture).
     if (render) {
-        if (forcedDrawState(vars->engineState) ||
-            FrameChanges::GetInstance()->frameNeedsDrawing(FramePacer::Clock::now())) {
-            drawFrame();
+        const auto need = forcedDrawState(vars->engineState)
+                              ? FrameChanges::FrameNeed::Full
+                              : FrameChanges::GetInstance()->frameNeed(FramePacer::Clock::now());
+        if (need != FrameChanges::FrameNeed::None) {
+            drawFrame(need);
         }
         buryTheDead();
+    }
+}
+
+// Work that the very next update does and that a frame's wait would hold up: a script reading on or a
+// finished sub-script to pop, skipping through text, queued line functions, a long operation's state.
+// Everything else that moves with time (tweens, typing, timers, automatic reading, media) advances
+// once per paced frame just as well.
+bool Core::nextUpdateIsUrgent() {
+    if (CoreVars()->engineState != EngineState::ENGINE_NORMAL || !m_lineFunctions.empty()) {
+        return true;
+    }
+    if (const kst::SysVars* sysVars = SysVars(); sysVars && sysVars->TextReadMethod == 2) {
+        return true;
+    }
+    if (!ParserMgr::HasInstance() || ParserMgr::GetInstance()->getParserCount() == 0) {
+        return false;
+    }
+    auto* parsers = ParserMgr::GetInstance();
+    return parsers->NeedsAutoContinue() || parsers->CurParser()->getParserState() == ParserState::PARSE_CONT;
+}
+
+// Waking only for the next paced frame, instead of every millisecond, is what lets an idle page cost next
+// to nothing; window events wait in their queue meanwhile, so input is still read within one frame.
+void Core::SleepUntilFrameDue(std::chrono::milliseconds hostSleep) {
+    if (CoreVars()->gameOver || !windowIsUsable() || nextUpdateIsUrgent()) {
+        return;
+    }
+    const auto wakeUp = framePacer().nextFrameAt() - hostSleep;
+    if (wakeUp > FramePacer::Clock::now()) {
+        std::this_thread::sleep_until(wakeUp);
     }
 }
 
@@ -279,6 +339,8 @@ void Core::CloseEngine() {
     if (CStreamLoadMgr::HasInstance()) {
         CStreamLoadMgr::GetInstance()->clearAndStop();
     }
+    // A screenshot taken just before quitting is still being encoded; its failure goes to the log.
+    BackgroundWork::GetInstance()->finish();
     LogMgr::CloseInstance();
     NHelper::debugOutputA("[CloseEngine] COMPLETE \n");
 }

@@ -100,19 +100,17 @@ bool FrameChanges::windowWasExposed() {
     return platform::takeExposures(handle);
 }
 
-bool FrameChanges::frameNeedsDrawing(Clock::time_point now) {
+FrameChanges::FrameNeed FrameChanges::frameNeed(Clock::time_point now) {
     // Read every source each frame, so that an exposure is taken even when the frame is drawn anyway.
     const bool exposed = windowWasExposed();
     if (m_drawEveryFrame || !m_anyDrawn || exposed || m_framesAfterResize > 0) {
-        return true;
+        return FrameNeed::Full;
     }
-    if (generation() != m_drawnGeneration || currentLook() != m_drawnLook) {
-        return true;
+    if (generation() != m_drawnGeneration || currentLook() != m_drawnLook ||
+        CObjMgr::GetInstance()->SceneAnimates()) {
+        return FrameNeed::Full;
     }
-    if (now - m_lastDrawn >= kSafetyNet) {
-        return true;
-    }
-    return CObjMgr::GetInstance()->SceneAnimates();
+    return now - m_lastDrawn >= kSafetyNet ? FrameNeed::Repeat : FrameNeed::None;
 }
 
 void FrameChanges::frameDrawn(Clock::time_point now, bool presented) {

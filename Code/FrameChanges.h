@@ -13,7 +13,8 @@
 // - the window was exposed (uncovered or mapped again): what it showed is gone;
 // - the window changed its size within the last few drawn frames: the driver may still present the
 //   first frames after a resize at the old size;
-// - a second has passed since the last drawn frame (the safety net);
+// - a second has passed since the last drawn frame (the safety net): when nothing else asks for the
+//   frame, the page is unchanged and the frame repeats it from a copy of its picture (`FrameCopy`);
 // - the forced mode is on: KESTRIN_REDRAW=always draws every paced frame, as tests and benchmarks compare.
 #include <atomic>
 #include <chrono>
@@ -24,6 +25,7 @@
 #include <SFML/System/Vector2.hpp>
 
 #include "CoreVars.h"
+#include "FrameCopy.h"
 
 namespace kst {
 
@@ -39,8 +41,15 @@ public:
     void mark() { m_generation.fetch_add(1, std::memory_order_relaxed); }
     std::uint64_t generation() const { return m_generation.load(std::memory_order_relaxed); }
 
+    enum class FrameNeed {
+        None,   // the screen already shows this frame
+        Full,   // draw the scene
+        Repeat, // only the safety net is due: the scene is unchanged since the last presented frame
+    };
     // Asked once per paced frame, before drawing.
-    bool frameNeedsDrawing(Clock::time_point now);
+    FrameNeed frameNeed(Clock::time_point now);
+    // The picture of the unchanged page that a repeated frame shows.
+    FrameCopy& unchangedPicture() { return m_unchangedPicture; }
     // After the frame was drawn; one that a screenshot keeps in the back buffer leaves the screen as it was.
     void frameDrawn(Clock::time_point now, bool presented);
 
@@ -50,6 +59,9 @@ public:
 
     // How many frames were presented; the frame-rate figures count paced frames, drawn or not.
     std::uint64_t presentedFrames() const { return m_presented; }
+    // How many of them repeated the unchanged page from its copy.
+    std::uint64_t repeatedFrames() const { return m_repeated; }
+    void frameRepeated() { ++m_repeated; }
 
 private:
     friend class Singleton<FrameChanges>;
@@ -92,6 +104,8 @@ private:
     bool m_drawEveryFrame = false;
     unsigned long m_watchedWindow = 0;
     std::uint64_t m_presented = 0;
+    std::uint64_t m_repeated = 0;
+    FrameCopy m_unchangedPicture;
 };
 
 } // namespace kst

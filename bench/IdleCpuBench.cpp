@@ -7,9 +7,10 @@
 //
 // BM_MinimalWindowCpu is the floor to compare with: a window of the same size and context settings in
 // this process that draws one full-window picture, presents it once and then only polls its events
-// every millisecond, as the player's loop does.
+// every millisecond.
 //
-// Goal: the idle page on change within 2 percentage points of the minimal window (about 5 %). "rss_mib"
+// Goals, printed beside the idle page's figures (the minimal window runs first): on change within 2
+// percentage points of the minimal window (about 5 %), and resident memory within 10 % of it. "rss_mib"
 // is the resident memory of the player on the page (of the whole benchmark process for the window).
 #include <benchmark/benchmark.h>
 
@@ -39,6 +40,7 @@ namespace {
 constexpr auto kSettle = 3s;
 constexpr auto kMeasured = 10s;
 constexpr double kGoalPoints = 2.0;
+constexpr double kResidentGoal = 1.1;
 
 // User and system time of every thread of the process, in seconds.
 double processCpuSeconds(pid_t pid) {
@@ -75,11 +77,62 @@ double residentMiB(const std::string& pid) {
     return -1.0;
 }
 
+// The minimal window's figures, measured first, that the idle page's goals are set from.
+struct Floor {
+    double cpuPercent = -1.0;
+    double residentMiB = -1.0;
+};
+Floor& minimalWindow() {
+    static Floor floor;
+    return floor;
+}
+
 double ownCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
+
+void BM_MinimalWindowCpu(benchmark::State& state) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("needs a DISPLAY (run under xvfb-run)");
+        return;
+    }
+    double percent = 0.0;
+    double resident = 0.0;
+    for (auto _ : state) {
+        sf::RenderWindow window(sf::VideoMode(1280, 720), "minimal", sf::Style::Default,
+                                kst::Core::GameContextSettings());
+        sf::Texture texture;
+        texture.create(1280, 720);
+        sf::Sprite picture(texture);
+        window.clear();
+        window.draw(picture);
+        window.display();
+        const auto settleEnd = std::chrono::steady_clock::now() + kSettle;
+        sf::Event event;
+        while (std::chrono::steady_clock::now() < settleEnd) {
+            while (window.pollEvent(event)) {
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        const double before = ownCpuSeconds();
+        const auto end = std::chrono::steady_clock::now() + kMeasured;
+        while (std::chrono::steady_clock::now() < end) {
+            while (window.pollEvent(event)) {
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        percent = 100.0 * (ownCpuSeconds() - before) / std::chrono::duration<double>(kMeasured).count();
+        resident = residentMiB("self");
+        state.SetIterationTime(std::chrono::duration<double>(kMeasured).count());
+    }
+    minimalWindow() = Floor{percent, resident};
+    state.counters["cpu_percent"] = percent;
+    // The whole benchmark process, so an upper bound of what a window of its own needs.
+    state.counters["rss_mib"] = resident;
+}
+BENCHMARK(BM_MinimalWindowCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_IdlePageCpu(benchmark::State& state) {
     if (std::getenv("DISPLAY") == nullptr) {
@@ -120,49 +173,13 @@ void BM_IdlePageCpu(benchmark::State& state) {
     }
     state.counters["cpu_percent"] = percent;
     state.counters["rss_mib"] = resident;
+    if (!forced && minimalWindow().cpuPercent >= 0.0) {
+        state.counters["goal_cpu_percent_at_most"] = minimalWindow().cpuPercent + kGoalPoints;
+        state.counters["goal_rss_mib_at_most"] = minimalWindow().residentMiB * kResidentGoal;
+    }
     state.SetLabel(forced ? "every paced frame drawn" : "drawn on change");
 }
 BENCHMARK(BM_IdlePageCpu)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
-void BM_MinimalWindowCpu(benchmark::State& state) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        state.SkipWithError("needs a DISPLAY (run under xvfb-run)");
-        return;
-    }
-    double percent = 0.0;
-    double resident = 0.0;
-    for (auto _ : state) {
-        sf::RenderWindow window(sf::VideoMode(1280, 720), "minimal", sf::Style::Default,
-                                kst::Core::GameContextSettings());
-        sf::Texture texture;
-        texture.create(1280, 720);
-        sf::Sprite picture(texture);
-        window.clear();
-        window.draw(picture);
-        window.display();
-        const auto settleEnd = std::chrono::steady_clock::now() + kSettle;
-        sf::Event event;
-        while (std::chrono::steady_clock::now() < settleEnd) {
-            while (window.pollEvent(event)) {
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        const double before = ownCpuSeconds();
-        const auto end = std::chrono::steady_clock::now() + kMeasured;
-        while (std::chrono::steady_clock::now() < end) {
-            while (window.pollEvent(event)) {
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        percent = 100.0 * (ownCpuSeconds() - before) / std::chrono::duration<double>(kMeasured).count();
-        resident = residentMiB("self");
-        state.SetIterationTime(std::chrono::duration<double>(kMeasured).count());
-    }
-    state.counters["cpu_percent"] = percent;
-    state.counters["goal_idle_page_at_most"] = percent + kGoalPoints;
-    // The whole benchmark process, so an upper bound of what a window of its own needs.
-    state.counters["rss_mib"] = resident;
-}
-BENCHMARK(BM_MinimalWindowCpu)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -13,9 +13,11 @@
 // BM_PageFrame is one drawn frame of a dialogue page at 1280 x 720 (argument 2: a full-window
 // background, a character and three lines of shadowed text; 1: without the text; 0: the background
 // alone), timed as the CPU time of the whole process (the GL driver's threads included) per frame.
-// Goal: the page at most 1.2 x the background alone.
+// Goal, printed beside the page's figure as "x_background": the page at most 1.2 x the background alone.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -34,6 +36,8 @@
 #include "Resources/Font.h"
 
 namespace {
+
+constexpr double kPageGoal = 1.2;
 
 const char* const kJapaneseFont = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
@@ -167,6 +171,7 @@ void BM_PageFrame(benchmark::State& bench) {
     textbox->getCurActiveSText()->setShadow(1, sf::Color::Black);
     textbox->getCurActiveSText()->setPosition(140.f, 520.f);
     textbox->PushNewText(TextScene::text(90), false);
+    double cpuSeconds = 0.0;
     for (auto _ : bench) {
         const double start = processCpuSeconds();
         window.clear();
@@ -179,7 +184,18 @@ void BM_PageFrame(benchmark::State& bench) {
         }
         window.display();
         glFinish();
-        bench.SetIterationTime(processCpuSeconds() - start);
+        const double frame = processCpuSeconds() - start;
+        cpuSeconds += frame;
+        bench.SetIterationTime(frame);
+    }
+    // The background alone runs first; the other pages are set against it.
+    static double backgroundFrame = 0.0;
+    const double perFrame = cpuSeconds / static_cast<double>(std::max<std::int64_t>(1, bench.iterations()));
+    if (parts == 0) {
+        backgroundFrame = perFrame;
+    } else if (backgroundFrame > 0.0) {
+        bench.counters["x_background"] = perFrame / backgroundFrame;
+        bench.counters["goal_x_background_at_most"] = kPageGoal;
     }
     const char* const labels[] = {"background only", "background and character", "the page: with its text"};
     bench.SetLabel(labels[parts]);

@@ -25,7 +25,8 @@ int main() {
         reportNoWindow();
         return 1;
     }
-    // The engine paces its own drawing; the loop only hands it the thread about once a millisecond.
+    // The engine paces its own drawing and waits inside the frame until the next one is due; the loop
+    // hands it the thread again a millisecond after each.
     while (!getGameOver()) {
         UpdateRenderWindow();
         kst::platform::sleepMilliseconds(1);

@@ -255,6 +255,8 @@ void ExecuteCameraReset(const TokenList& /*tokens*/) {
     if (entities) {
         entities->pCamera = std::make_shared<NCamera>();
         CTweenMgr::GetInstance()->centreOrigin(entities->pCamera.get());
+        // A new camera goes through no entity setter, and a load or a new novel state runs no command.
+        Core::markFrameChanged();
     }
 }
 

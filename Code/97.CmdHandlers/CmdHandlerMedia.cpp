@@ -25,7 +25,6 @@ namespace kst::CmdHandlers {
 namespace {
 
 const wchar_t kMusicName[] = L"sysBGM";
-const wchar_t kBacklogReplayVoice[] = L"_sysVoice_backlogReplay";
 constexpr float kFullVolume = 100.0f;
 
 // The "0" form of a command starts silent (or transparent), to be faded in.
@@ -255,11 +254,11 @@ void ExecuteVoice(const TokenList& tokens, bool recordInBacklog) {
     if (!voice) {
         return;
     }
-    if (name != kBacklogReplayVoice) {
-        stopSoundOf(getEntityWithName(kBacklogReplayVoice));
+    if (name != BACKLOG_REPLAY_VOICE) {
+        stopSoundOf(getEntityWithName(BACKLOG_REPLAY_VOICE));
     }
     std::wstring file = tokens[2];
-    const bool stopsOthers = NHelper::startsWith(file, L"*") || name == kBacklogReplayVoice;
+    const bool stopsOthers = NHelper::startsWith(file, L"*") || name == BACKLOG_REPLAY_VOICE;
     if (NHelper::startsWith(file, L"*")) {
         file.erase(0, 1);
     }

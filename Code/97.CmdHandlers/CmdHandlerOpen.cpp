@@ -1,5 +1,6 @@
 // `open`: a web address or a document of the game, handed to the desktop. A script line must never be
-// able to start a program or reach a file outside the game, so every other target is refused.
+// able to start a program or reach a file outside the game, so every other target is refused. Starting a
+// program takes milliseconds, longer than a frame may wait: it is done in the background.
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +9,7 @@
 #include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "Core.h"
+#include "Utility/BackgroundWork.h"
 
 namespace kst::CmdHandlers {
 
@@ -104,10 +106,12 @@ void ExecuteOpen(const TokenList& tokens) {
         LogMgr::GetInstance()->Print(L"WARNING. [ExecuteOpen] target refused: %s \n", target);
         return;
     }
-    if (!platform::openWithDesktop(opened)) {
-        LogMgr::GetInstance()->Print(L"WARNING. [ExecuteOpen] xdg-open could not be started for: %s \n",
-                                     target);
-    }
+    BackgroundWork::GetInstance()->push([opened, target] {
+        if (!platform::openWithDesktop(opened)) {
+            LogMgr::GetInstance()->Print(L"WARNING. [ExecuteOpen] xdg-open could not be started for: %s \n",
+                                         target);
+        }
+    });
 }
 
 } // namespace kst::CmdHandlers

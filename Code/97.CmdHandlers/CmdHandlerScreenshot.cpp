@@ -1,5 +1,8 @@
 // `screenshot`: one frame drawn as a screenshot shows it (without the message box), read back before it
-// is presented, since the back buffer is undefined after display().
+// is presented, since the back buffer is undefined after display(). Encoding the PNG takes many frames'
+// time, so it is done in the background; the file's name is fixed by the moment of the command.
+
+#include <memory>
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -9,11 +12,10 @@
 #include "98.Managers/LogMgr/LogMgr.h"
 #include "Core.h"
 #include "NovelState.h"
+#include "Utility/BackgroundWork.h"
 #include "Utility/PngFile.h"
 
 namespace kst::CmdHandlers {
-
-namespace {
 
 bool drawScreenshotFrame(sf::Image& image) {
     auto* vars = Core::CoreVars();
@@ -34,6 +36,18 @@ bool drawScreenshotFrame(sf::Image& image) {
     return true;
 }
 
+namespace {
+
+// Shared with the background writer: an sf::Image cannot be moved, and a copy is a whole frame of pixels.
+struct Screenshot {
+    sf::Image image;
+};
+
+void reportUnwritten(const std::wstring& path) {
+    LogMgr::GetInstance()->Print(L"WARNING. [ExecuteScreenshot] the screenshot could not be written: %s \n",
+                                 path);
+}
+
 } // namespace
 
 std::wstring screenshotPath() {
@@ -46,11 +60,16 @@ void ExecuteScreenshot(const TokenList& /*tokens*/) {
         return;
     }
     const std::wstring path = screenshotPath();
-    sf::Image image;
-    if (!drawScreenshotFrame(image) || !NHelper::writePngInPlace(image, NHelper::ws2s(path))) {
-        LogMgr::GetInstance()->Print(
-            L"WARNING. [ExecuteScreenshot] the screenshot could not be written: %s \n", path);
+    auto shot = std::make_shared<Screenshot>();
+    if (!drawScreenshotFrame(shot->image)) {
+        reportUnwritten(path);
+        return;
     }
+    BackgroundWork::GetInstance()->push([shot, path] {
+        if (!NHelper::writePngInPlace(shot->image, NHelper::ws2s(path))) {
+            reportUnwritten(path);
+        }
+    });
 }
 
 } // namespace kst::CmdHandlers

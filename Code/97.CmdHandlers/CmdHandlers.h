@@ -205,6 +205,9 @@ void ExecuteQuickSave(const TokenList& tokens);
 void ExecuteQuickLoad(const TokenList& tokens);
 // The write directory's "Screenshots/ss<yymmdd_HHMMSS>.png" of this second.
 std::wstring screenshotPath();
+// Draws one frame in the screenshot state (without the entities screenshots leave out), reads it back
+// before it is presented, and returns to the engine state from before; false without a usable window.
+bool drawScreenshotFrame(sf::Image& image);
 void ExecuteScreenshot(const TokenList& tokens);
 // `createDummyCG image font W H title [heading [lines...]]`: a placeholder figure as "Images/<image>.png".
 void ExecuteCreateDummyCG(const TokenList& tokens);

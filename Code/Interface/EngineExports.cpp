@@ -10,6 +10,10 @@ using namespace kst;
 
 KST_EXPORT void UpdateRenderWindow() {
     Core::UpdateEngine(true, true);
+    // The player calls this in a loop with a 1 ms sleep between calls; an editor host runs its own loop.
+    if (Core::CoreVars()->isApplication) {
+        Core::SleepUntilFrameDue(std::chrono::milliseconds(1));
+    }
 }
 
 KST_EXPORT bool getGameOver() {

@@ -61,5 +61,7 @@ inline constexpr const wchar_t FOLDER_SAVEDATA[] = L"SaveData/";
 // ---- the backlog's system entities ----
 inline constexpr const wchar_t BACKLOG_PREFIX[] = L"_*backlog_";
 inline constexpr const wchar_t BACKLOG_SCROLLBAR_BALL[] = L"_*backlog_scrollbarBall";
+// The voice entity that plays a backlog line's voice again.
+inline constexpr const wchar_t BACKLOG_REPLAY_VOICE[] = L"_sysVoice_backlogReplay";
 
 } // namespace kst

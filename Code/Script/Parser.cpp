@@ -278,7 +278,7 @@ bool Parser::GotoLine(std::wistream& stream, unsigned line) {
 }
 
 void Parser::JumpToLine(int line) {
-    if (!Core::isGameMode() && m_scriptType == ScriptType::MAIN) {
+    if (!Core::isGameMode() && getScriptType() == ScriptType::MAIN) {
         Core::RemoveEntitiesFromLine(line);
     }
     m_infile.clear();

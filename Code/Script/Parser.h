@@ -8,6 +8,7 @@
 #include <istream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -46,9 +47,14 @@ public:
     const std::wstring& getScriptName() const { return m_scriptName; }
     std::wstring GetScriptText() const { return m_infile.str(); }
     std::wstring getScriptText() const { return m_infile.str(); }
-    ScriptType getScriptType() const { return m_scriptType; }
-    // The Lua bridge runs its lines as sub-script lines for their duration.
+    // The type the parser acts as now: a line the Lua bridge runs acts as a sub-script line.
+    ScriptType getScriptType() const { return m_lineScriptType.value_or(m_scriptType); }
+    // The type of the script itself, whatever line is running: what a save slot records.
+    ScriptType getOwnScriptType() const { return m_scriptType; }
     void setScriptType(ScriptType type) { m_scriptType = type; }
+    // The Lua bridge runs its lines as sub-script lines for their duration; empty ends that.
+    void setLineScriptType(std::optional<ScriptType> type) { m_lineScriptType = type; }
+    std::optional<ScriptType> getLineScriptType() const { return m_lineScriptType; }
     bool CheckScriptLoaded();
     // True once no character is left to read; a final line feed does not count as another line.
     bool isTextAtEnd();
@@ -150,6 +156,7 @@ private:
     LineStateMap<bool> m_scenarioMode{false};
     ParserState m_ParserState = ParserState::PARSE_FIN;
     ScriptType m_scriptType;
+    std::optional<ScriptType> m_lineScriptType;
     ParserClock::TimePoint m_waitStart{};
     std::chrono::milliseconds m_waitDuration{0};
     int m_waitLine = 0;

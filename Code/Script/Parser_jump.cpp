@@ -104,7 +104,7 @@ void Parser::GoToScript(const std::wstring& scriptName, const std::wstring& labe
     } else {
         log.Print(L"[GoToScript] script jump complete. current_script:%s \n", m_scriptName);
     }
-    if (Core::isGameMode() || m_scriptType != ScriptType::MAIN) {
+    if (Core::isGameMode() || getScriptType() != ScriptType::MAIN) {
         m_readLineNo = labelLine > 0 ? labelLine : 0;
     }
     LoadCurReadlineTracker();

@@ -35,21 +35,29 @@ int ConcurrentFuncQueue::liveQueues() {
 std::future<void> ConcurrentFuncQueue::push(Task task) {
     auto packaged = std::make_shared<std::packaged_task<void()>>(std::move(task));
     auto future = packaged->get_future();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    // Behind a queued stop the task could never run; keeping it would only hold its captures alive.
-    if (!m_stopQueued) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Behind a queued stop the task could never run; keeping it would only hold its captures alive.
+        if (m_stopQueued) {
+            return future;
+        }
         m_pending.emplace_back([packaged] { (*packaged)(); });
     }
+    m_pushed.notify_one();
     return future;
 }
 
 void ConcurrentFuncQueue::clear() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_pending.clear();
-    // A stop already queued must survive, or the thread joining the worker would wait forever.
-    if (m_stopQueued) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_pending.clear();
+        // A stop already queued must survive, or the thread joining the worker would wait forever.
+        if (!m_stopQueued) {
+            return;
+        }
         m_pending.push_back(stopTask());
     }
+    m_pushed.notify_one();
 }
 
 void ConcurrentFuncQueue::stop() {
@@ -60,6 +68,7 @@ void ConcurrentFuncQueue::stop() {
             m_pending.push_back(stopTask());
         }
     }
+    m_pushed.notify_one();
     joinWorker();
 }
 
@@ -96,18 +105,32 @@ bool ConcurrentFuncQueue::takeNext(Task& into) {
     return true;
 }
 
+// An idle worker without an idle function has nothing to do until a push: it sleeps on the condition
+// instead of waking every millisecond to look. An idle function is polled, but a push still wakes it.
+void ConcurrentFuncQueue::waitForWork() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto workQueued = [this] { return !m_pending.empty(); };
+    if (m_idle) {
+        m_pushed.wait_for(lock, std::chrono::milliseconds(1), workQueued);
+    } else {
+        m_pushed.wait(lock, workQueued);
+    }
+}
+
 void ConcurrentFuncQueue::workerLoop() {
     while (!m_stopFlag) {
         if (takeNext(m_current)) {
             m_current();
-        } else if (m_idle) {
+            continue;
+        }
+        if (m_idle) {
             // The idle function has no future to carry an exception; it must not end the worker.
             try {
                 m_idle();
             } catch (...) {
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waitForWork();
     }
 }
 

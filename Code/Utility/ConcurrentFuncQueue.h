@@ -1,5 +1,7 @@
 #pragma once
-// One worker thread that runs queued tasks in order, one per turn, sleeping 1 ms after every turn.
+// One worker thread that runs queued tasks in order, one per turn. Without an idle function an idle
+// worker sleeps until a task or a stop is pushed; with one it runs it about once a millisecond.
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <future>
@@ -34,10 +36,12 @@ public:
 private:
     void workerLoop();
     bool takeNext(Task& into);
+    void waitForWork();
     Task stopTask();
     void joinWorker();
 
     std::mutex m_mutex;
+    std::condition_variable m_pushed; // guarded by m_mutex: a task or the stop was queued
     std::deque<Task> m_pending;
     bool m_stopFlag = false;   // written and read by the worker only (see stop())
     bool m_stopQueued = false; // guarded by m_mutex

@@ -1,5 +1,7 @@
 #include "Utility/FramePacer.h"
 
+#include <algorithm>
+
 namespace kst {
 
 namespace {
@@ -32,6 +34,15 @@ bool FramePacer::admitFrame(Clock::time_point now, bool forced) {
     }
     ++m_counts.renders;
     return true;
+}
+
+FramePacer::Clock::time_point FramePacer::nextFrameAt() const {
+    if (!m_started) {
+        return Clock::time_point{};
+    }
+    // The k-th frame needs more than 14·k whole milliseconds, that is at least 14·k + 1.
+    const auto nextFrame = m_windowStart + std::chrono::milliseconds(kMsPerFrame * m_counts.renders + 1);
+    return std::min(nextFrame, m_windowStart + std::chrono::milliseconds(kWindowMs));
 }
 
 } // namespace kst

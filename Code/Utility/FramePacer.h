@@ -21,6 +21,10 @@ public:
     // Whether a frame may be drawn now; `forced` draws whatever the pacing. An admitted frame counts.
     bool admitFrame(Clock::time_point now, bool forced);
 
+    // The first moment at which admitFrame would admit a frame, or the end of the window, when the counts
+    // start again; before the first update, the distant past.
+    Clock::time_point nextFrameAt() const;
+
     const Figures& current() const { return m_counts; }
 
 private:

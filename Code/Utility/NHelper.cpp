@@ -422,10 +422,15 @@ void resizeImageNearest(const sf::Image& source, sf::Image& destination) {
     if (from.x == 0 || from.y == 0) {
         return;
     }
+    // In integers: y / to * from in floating point lands just below a whole number for sizes like 72 and
+    // would take the pixel before the right one.
+    auto sourceOf = [](unsigned at, unsigned toSize, unsigned fromSize) {
+        return static_cast<unsigned>(static_cast<unsigned long long>(at) * fromSize / toSize);
+    };
     for (unsigned y = 0; y < to.y; ++y) {
-        auto sourceY = static_cast<unsigned>(std::floor(static_cast<double>(y) / to.y * from.y));
+        const unsigned sourceY = sourceOf(y, to.y, from.y);
         for (unsigned x = 0; x < to.x; ++x) {
-            auto sourceX = static_cast<unsigned>(std::floor(static_cast<double>(x) / to.x * from.x));
+            const unsigned sourceX = sourceOf(x, to.x, from.x);
             destination.setPixel(
                 x, y, source.getPixel(std::min(sourceX, from.x - 1), std::min(sourceY, from.y - 1)));
         }

@@ -26,6 +26,9 @@ bool loadXmlFile(pugi::xml_document& document, const std::wstring& path, bool qu
                  bool* parsedOk = nullptr);
 // Writes through a temporary file in the same folder, checks it, and renames it over the old file.
 bool saveXmlFile(const pugi::xml_document& document, const std::wstring& path, bool quiet);
+// Writes the document as saveXmlFile does (tabs, UTF-8, declaration) straight to the UTF-8 path and reads
+// it back; for a caller that replaces files itself. Logs nothing.
+bool writeCheckedXmlFile(const pugi::xml_document& document, const std::string& path);
 // The settings file: remembered path, else "Config/settings.xml" (quiet), else "settings.xml".
 // A file that exists but is not well-formed fails here and is never written over.
 bool loadSettingsXml(pugi::xml_document& document);

@@ -139,13 +139,17 @@ bool loadXmlFile(pugi::xml_document& document, const std::wstring& path, bool qu
     }
 }
 
+bool writeCheckedXmlFile(const pugi::xml_document& document, const std::string& path) {
+    return document.save_file(path.c_str(), "\t", pugi::format_default, pugi::encoding_utf8) &&
+           parsesBack(path);
+}
+
 bool saveXmlFile(const pugi::xml_document& document, const std::wstring& path, bool quiet) {
     // Written beside the old file and renamed over it, so that a failed write leaves the old file whole.
     // A symbolic link is followed: the file it names is replaced and the link stays.
     std::string target = platform::writeTargetOf(ws2s(path));
     std::string temporary = target + ".tmp";
-    bool saved = document.save_file(temporary.c_str(), "\t", pugi::format_default, pugi::encoding_utf8) &&
-                 parsesBack(temporary) && platform::replaceFile(temporary, target);
+    bool saved = writeCheckedXmlFile(document, temporary) && platform::replaceFile(temporary, target);
     if (!saved) {
         std::remove(temporary.c_str());
         report(L"Xml file (" + path + L") could not be saved.\n", quiet);

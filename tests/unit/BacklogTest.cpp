@@ -2,16 +2,21 @@
 // its box is configured.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include <SFML/Graphics/Image.hpp>
 #include <SFML/Window/Event.hpp>
 
+#include "80.Obj/Button/NButton.h"
 #include "80.Obj/Text/NBacklog.h"
 #include "98.Managers/InputMgr/InputMgr.h"
 #include "98.Managers/ParserMgr/ParserMgr.h"
+#include "Resources/ResourcePool.h"
+#include "Resources/Texture.h"
 #include "unit/TextScriptFixture.h"
 
 namespace kst::test {
@@ -248,7 +253,7 @@ struct ButtonCase {
     const char* name;
     std::vector<const wchar_t*> script;
     const char* warning; // nullptr: buttons are made
-    std::size_t buttons;
+    int buttons;
 };
 
 const std::vector<ButtonCase> kButtonCases = {
@@ -268,20 +273,60 @@ const std::vector<ButtonCase> kButtonCases = {
      {L"textbox b 0 0 0 400 144 ipag.ttf 24", L"backlogConfig b ball.png 0 0 100 n.png"},
      nullptr,
      2},
+    // Lines 0, 2 and 4 of a five-line window can each begin an entry.
+    {"FiveLinesHoldThreeEntries",
+     {L"textbox b 0 0 0 400 180 ipag.ttf 24", L"backlogConfig b ball.png 0 0 100 n.png"},
+     nullptr,
+     3},
 };
 
 void PrintTo(const ButtonCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class BacklogButtonTest : public TextScriptTest, public ::testing::WithParamInterface<ButtonCase> {};
+// The voice buttons are made by the button command itself, with the images of the game folder.
+class VoiceButtonTest : public TextScriptTest {
+protected:
+    void SetUp() override {
+        TextScriptTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        Core::texturePool = std::make_unique<ResourcePool<Texture>>();
+        std::filesystem::create_directories(path("Images"));
+        sf::Image image;
+        image.create(20, 10, sf::Color::Yellow);
+        ASSERT_TRUE(image.saveToFile(path("Images/n.png").string()));
+        ASSERT_TRUE(image.saveToFile(path("Images/ball.png").string()));
+    }
+    void TearDown() override {
+        Core::texturePool.reset();
+        TextScriptTest::TearDown();
+    }
+    static std::shared_ptr<NButton> voiceButton(int index) {
+        return std::dynamic_pointer_cast<NButton>(
+            CmdHandlers::getEntityWithName(L"_*backlog_btn" + std::to_wstring(index)));
+    }
+    // Each of them a system button out of the camera, on the layer above the box, showing the image.
+    static void expectVoiceButtons(int count, int layer) {
+        for (int i = 0; i < count; ++i) {
+            auto button = voiceButton(i);
+            ASSERT_NE(button, nullptr) << i;
+            EXPECT_EQ(button->getType(), NType::SYS_BUTTON);
+            EXPECT_EQ(button->getButtonType(), BTN_TYPE_BACKLOG_VOICE_REPLAY);
+            EXPECT_EQ(button->getBacklogLineIndex(), i);
+            EXPECT_FALSE(button->isInCamera());
+            EXPECT_EQ(CmdHandlers::getEntityLayer(*button), layer);
+            ASSERT_NE(button->getDisplayImage(), nullptr);
+            EXPECT_EQ(button->getDisplayImage()->getFilename(), L"n.png");
+        }
+        EXPECT_EQ(voiceButton(count), nullptr);
+    }
+};
+
+class BacklogButtonTest : public VoiceButtonTest, public ::testing::WithParamInterface<ButtonCase> {};
 
 TEST_P(BacklogButtonTest, VoiceButtonsNeedRowsAndAnImage) {
-    std::vector<TokenList> made;
-    CCommandMgr::GetInstance()->bindHandler(L"sysButton", [&made](const CommandCall& call) {
-        made.push_back(call.tokens);
-        return CommandResult::None();
-    });
     LogFile log;
     std::wstring script;
     for (const auto* line : GetParam().script) {
@@ -289,21 +334,35 @@ TEST_P(BacklogButtonTest, VoiceButtonsNeedRowsAndAnImage) {
     }
     run(script);
     const std::string text = log.contents();
-    EXPECT_EQ(made.size(), GetParam().buttons);
+    expectVoiceButtons(GetParam().buttons, 1);
     if (GetParam().warning) {
         const auto first = text.find(GetParam().warning);
         ASSERT_NE(first, std::string::npos) << text;
         EXPECT_EQ(text.find(GetParam().warning, first + 1), std::string::npos) << text;
-    } else {
-        ASSERT_EQ(made.size(), 2u);
-        EXPECT_EQ(made[1], (TokenList{L"button", L"_*backlog_btn1", L"n.png", L"n.png", L"n.png", L"-1",
-                                      L"-1", L"1", L"nocam", L"backlogVoiceReplay", L"1"}));
     }
     EXPECT_EQ(text.find("ERROR"), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BacklogButtonTest, ::testing::ValuesIn(kButtonCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Without the keyword nothing stands between the layer and the button's type.
+class VoiceButtonWithoutNoCameraTest : public VoiceButtonTest {
+protected:
+    Localisation localisation() const override {
+        Localisation words = VoiceButtonTest::localisation();
+        words.options.erase("noCamera");
+        return words;
+    }
+};
+
+TEST_F(VoiceButtonWithoutNoCameraTest, ACommandFileWithoutTheNoCameraWordStillMakesVoiceButtons) {
+    LogFile log;
+    run(lines({L"textbox b 0 0 2 400 144 ipag.ttf 24", L"backlogConfig b ball.png 0 0 100 n.png"}));
+    const std::string text = log.contents();
+    expectVoiceButtons(2, 3);
+    EXPECT_EQ(text.find("is not a button default type"), std::string::npos) << text;
+}
 
 sf::Event wheel(float delta) {
     sf::Event event{};

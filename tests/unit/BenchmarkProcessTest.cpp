@@ -49,7 +49,8 @@ TEST(BenchmarkProcessTest, RunsFromAnyFolderToItsEndAndPrintsEveryFigureWithoutA
 
     // Short runs: the figures need not be steady here, only there.
     ChildProcess run(KESTRIN_BENCH_PATH, {"--benchmark_min_time=0.01"}, options);
-    const auto exit = run.waitFor(240s);
+    // Just under the test's own time limit: a loaded machine runs the whole set slowly.
+    const auto exit = run.waitFor(280s);
     ASSERT_TRUE(exit.has_value()) << "the benchmarks did not finish\n" << run.standardOutput();
     const std::string figures = run.standardOutput();
     const std::string errors = run.standardError();

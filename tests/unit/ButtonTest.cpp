@@ -322,15 +322,19 @@ TEST_F(ButtonTest, AQuotedLabelIsCentredOnTheButtonAndAnUnquotedOneIsNotAttached
     Core::fontPool.reset();
 }
 
-TEST_F(ButtonTest, ABacklogVoiceButtonReactsOnlyWhileTheBacklogIsShown) {
+// Shown beside a voiced line of the shown backlog, it reacts and replays (BacklogPartsTest); without one
+// it is not there for the player.
+TEST_F(ButtonTest, ABacklogVoiceButtonWithoutAVoicedLineOfTheShownBacklogIsNotThere) {
     run(lines({L"button replay up.png over.png down.png 100 50 1 backlogVoiceReplay 2"}));
     EXPECT_EQ(button(L"replay")->getButtonType(), BTN_TYPE_BACKLOG_VOICE_REPLAY);
     EXPECT_EQ(button(L"replay")->getBacklogLineIndex(), 2);
-    EXPECT_FALSE(pointerEvent(110, 55, InputMgr::UI_MOVE));
-    expectPixels(drawnFrame(), {{"not drawn", 110, 55, kBackdrop}});
-    sysVars().backlogShown.push(true);
-    EXPECT_TRUE(pointerEvent(110, 55, InputMgr::UI_MOVE));
-    expectPixels(drawnFrame(), {{"drawn", 110, 55, sf::Color::Green}});
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "backlog shown" : "backlog hidden");
+        sysVars().backlogShown.push(shown);
+        EXPECT_FALSE(pointerEvent(110, 55, InputMgr::UI_MOVE));
+        EXPECT_FALSE(pointerEvent(110, 55, InputMgr::UI_LEFT_PRESS));
+        expectPixels(drawnFrame(), {{"not drawn", 110, 55, kBackdrop}});
+    }
 }
 
 // ---- save and load buttons ----

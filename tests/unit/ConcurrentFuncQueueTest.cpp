@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,6 +49,36 @@ private:
     std::atomic<bool> m_finished{false};
     std::thread m_releaser;
 };
+
+// Times any thread of this process gave up the processor of its own accord: a thread that polls adds
+// one per poll, a thread asleep on a condition none.
+long long voluntarySwitchesOfAllThreads() {
+    long long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                total += std::stoll(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return total;
+}
+
+TEST(ConcurrentFuncQueueTest, AnIdleWorkerSleepsUntilAPushWakesIt) {
+    ConcurrentFuncQueue queue;
+    queue.push([] {}).get();
+    std::this_thread::sleep_for(20ms); // the worker has gone to sleep
+    const long long before = voluntarySwitchesOfAllThreads();
+    std::this_thread::sleep_for(300ms); // a worker polling every millisecond would switch ~300 times
+    EXPECT_LT(voluntarySwitchesOfAllThreads() - before, 30);
+
+    bool ran = false;
+    auto woken = queue.push([&] { ran = true; });
+    ASSERT_EQ(woken.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(ran);
+}
 
 TEST(ConcurrentFuncQueueTest, StopRunsEveryPendingTaskInOrderAndNoLaterOne) {
     ConcurrentFuncQueue queue;

@@ -202,12 +202,38 @@ TEST_F(DrawOnChangeTest, AStillPagePresentsNothingUntilAKeyAddsText) {
     EXPECT_EQ(textOf(L"msg"), L"more text");
 }
 
+// The hidden backlog takes every line read, with typing that only its drawing would run.
+TEST_F(DrawOnChangeTest, AStillPageWithAHiddenBacklogPresentsNothing) {
+    run(std::wstring(kScene) + kBox + L"textbox logbox 10 10 5 300 200 ipag.ttf 16\n" +
+        L"backlogConfig logbox icon.png 300 10 200\ntextSpeed msg 0\n\"a still page");
+    ASSERT_NE(CmdHandlers::getEntityWithName(L"_*backlog_logbox"), nullptr);
+    frames(5);
+    const std::uint64_t before = FrameChanges::GetInstance()->presentedFrames();
+    framesFor(std::chrono::milliseconds(900));
+    EXPECT_EQ(FrameChanges::GetInstance()->presentedFrames(), before);
+}
+
 TEST_F(DrawOnChangeTest, AStillPageIsDrawnAgainOnceASecond) {
     run(std::wstring(kScene) + kBox + L"textSpeed msg 0\n\"a still page");
     frames(5);
     const std::uint64_t before = FrameChanges::GetInstance()->presentedFrames();
     framesFor(std::chrono::milliseconds(1500));
     EXPECT_EQ(FrameChanges::GetInstance()->presentedFrames(), before + 1);
+}
+
+// The game's window is multisampled; its frames are copied after the samples are resolved.
+TEST_F(DrawOnChangeTest, TheSafetyNetRepeatsAStillPageFromItsCopyWithTheSamePixels) {
+    Core::pRenderWindow = std::make_unique<sf::RenderWindow>(sf::VideoMode(kWidth, kHeight), "kestrin test",
+                                                             sf::Style::Default, Core::GameContextSettings());
+    run(std::wstring(kScene) + kBox + L"textShadow msg 1 255 0 0\ntextSpeed msg 0\n\"a still page");
+    frames(10);
+    const std::uint64_t before = FrameChanges::GetInstance()->repeatedFrames();
+    framesFor(std::chrono::milliseconds(2300)); // the first safety redraw takes the copy, later ones show it
+    EXPECT_GE(FrameChanges::GetInstance()->repeatedFrames(), before + 1);
+    EXPECT_EQ(differenceFromAFullRedraw(), 0u);
+
+    run(L"cg ghost ghost.png 100 50 3"); // a change is drawn in full, never from the stale copy
+    EXPECT_EQ(differenceFromAFullRedraw(), 0u);
 }
 
 TEST_F(DrawOnChangeTest, TheForcedModeDrawsEveryPacedFrame) {

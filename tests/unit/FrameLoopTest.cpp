@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -158,5 +159,55 @@ TEST_F(FrameLoopTest, CloseEngineEmptiesTheStateInOrder) {
     // The window stays until DestroyRenderWindow.
     EXPECT_NE(Core::pRenderWindow, nullptr);
 }
+
+// The player's loop for a little over one second, then the published counts of that second. `beforeWait`
+// runs after every update, just before the wait.
+CoreVarsRecord playerLoopForASecond(const std::function<void()>& beforeWait) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1100);
+    while (std::chrono::steady_clock::now() < end) {
+        Core::UpdateEngine(true, false);
+        beforeWait();
+        Core::SleepUntilFrameDue(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return *Core::CoreVars();
+}
+
+// Far above what waking once per paced frame gives (about 72), far below what a loaded machine still
+// manages with the 1 ms sleeps alone.
+constexpr int kFewUpdates = 200;
+
+TEST_F(FrameLoopTest, AnIdleLoopWakesOncePerPacedFrame) {
+    startGame(true, true);
+    parserState(ParserState::PARSE_FIN);
+    const CoreVarsRecord counts = playerLoopForASecond([] {});
+    EXPECT_LT(counts.updateFps, kFewUpdates);
+    // Every wake comes in time for a frame, so input waits at most one frame to be read.
+    EXPECT_GT(counts.renderFps, 40);
+}
+
+struct UrgentCase {
+    const char* name;
+    std::function<void()> makeUrgent;
+};
+
+const std::vector<UrgentCase> kUrgentWork = {
+    {"ReadingOn", [] { ParserMgr::GetInstance()->CurParser()->setParserState(ParserState::PARSE_CONT); }},
+    {"LineFunctionQueued", [] { Core::AddLineFunction([] {}); }},
+    {"Skipping", [] { Core::SysVars()->TextReadMethod = 2; }},
+    {"Saving", [] { Core::CoreVars()->engineState = EngineState::ENGINE_SAVING; }},
+};
+
+class FrameLoopUrgentTest : public FrameLoopTest, public ::testing::WithParamInterface<UrgentCase> {};
+
+TEST_P(FrameLoopUrgentTest, TheLoopDoesNotWaitForTheNextFrame) {
+    startGame(true, true);
+    parserState(ParserState::PARSE_FIN);
+    const CoreVarsRecord counts = playerLoopForASecond(GetParam().makeUrgent);
+    EXPECT_GT(counts.updateFps, kFewUpdates);
+}
+
+INSTANTIATE_TEST_SUITE_P(Work, FrameLoopUrgentTest, ::testing::ValuesIn(kUrgentWork),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -311,7 +311,7 @@ protected:
         parserState(ParserState::PARSE_STOP);
     }
     static void start(const std::wstring& mask, int ms, bool fadeIn) {
-        Core::SysVars()->screenTransition = ScreenTransition{mask, ms, true, fadeIn};
+        Core::SysVars()->screenTransition = ScreenTransition{mask, ms, true, fadeIn, {}};
     }
     static sf::Image transitionFrame() {
         Core::pRenderWindow->clear(Core::SysVars()->clearColour.getCurrent());

@@ -2,17 +2,23 @@
 // shaders are made here; what they draw is read back from a 320 x 240 window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <SFML/Graphics/Image.hpp>
 
 #include "98.Managers/TweenMgr/TweenMgr.h"
+#include "FrameChanges.h"
 #include "NovelState.h"
 #include "Resources/ShaderMgr.h"
+#include "Resources/StreamLoadMgr.h"
 #include "support/EngineModes.h"
+#include "unit/ArchiveMaker.h"
+#include "unit/GameFolder.h"
 #include "unit/PictureSceneFixture.h"
 
 using namespace kst;
@@ -172,6 +178,25 @@ TEST_F(SceneCommandsTest, AnimationsAreDefinedPerLineAndBadTokensAreIgnored) {
     EXPECT_EQ(table.at(L"walk"), (std::vector<std::wstring>{L"0", L"x3", L"w1.png", L"100", L"w2.png", L"100"}));
     EXPECT_EQ(table.count(L"run"), 0u);
     EXPECT_EQ(table.count(L"hop"), 0u);
+}
+
+// The loader caches what it read and logs what it could not: between them, every path it was asked for.
+TEST_F(SceneCommandsTest, AnAnimationPreloadsItsFramesFromTheArchive) {
+    ASSERT_TRUE(makeArchive(path("Data/data003.qvdat"), path("staging"),
+                            {{"Images/w1.png", "frame one"}, {"Images/walk/w2.png", "frame two"}},
+                            ZipMethod::Deflate, archiveKey()));
+    LogFile log;
+    run(L"animation walk 0 x3 w1.png 100 walk\\w2.png 100 w3.png 120\n");
+    auto* loader = CStreamLoadMgr::GetInstance();
+    loader->push([] {}).wait(); // the preloads queued before it have run
+    auto frameOne = loader->findStream(L"Images/w1.png");
+    auto frameTwo = loader->findStream(L"Images/walk/w2.png");
+    ASSERT_NE(frameOne, nullptr);
+    ASSERT_NE(frameTwo, nullptr);
+    EXPECT_EQ(frameOne->getSize(), 9);
+    const std::string logged = log.contents();
+    EXPECT_EQ(countOf(logged, "open stream FAILED"), 1u) << logged; // no count, no duration
+    EXPECT_NE(logged.find("open stream FAILED. filepath:Images/w3.png"), std::string::npos) << logged;
 }
 
 TEST_F(SceneCommandsTest, AnImagePlaysAnAnimationOfItsName) {
@@ -352,6 +377,24 @@ TEST_F(SceneCommandsTest, AMaskedTransitionShowsTheDarkSideFirst) {
     EXPECT_LT(frame.getPixel(280, 120).b, 30) << "the bright side is not yet";
 }
 
+// Both draw through one shader program: the transition's soft edge must not stay behind for the entities.
+TEST_F(SceneCommandsTest, AnEntitysMaskedFadeKeepsItsHardEdgeAfterAScreenTransition) {
+    run(L"cg hero hero.png 100 80 2\n");
+    lineResult(L"screenIn 1 mask.png");
+    for (int frames = 0; !sysVars().screenTransition.maskImage.empty() && frames < 1000; ++frames) {
+        Core::pRenderWindow->clear(kBackdrop);
+        CObjMgr::GetInstance()->DrawEntities();
+        CObjMgr::GetInstance()->DrawScreenTransition();
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(sysVars().screenTransition.maskImage.empty());
+    step(); // the entities' fade of the transition ends
+    ASSERT_EQ(stateOf(L"hero").getColor().a, 255);
+    // Barely begun: with a hard edge only the mask's black half shows, and it shows fully.
+    lineResult(L"shaderEffect hero qv_fadein_alpha 1000000 mask.png");
+    expectPixels(drawnFrame(), {{"the black half", 105, 95, kHero}, {"the white half", 135, 95, kBackdrop}});
+}
+
 TEST_F(SceneCommandsTest, AMaskedFadeOutFromASubScriptReleasesTheMainScript) {
     auto main = run(L"cg hero hero.png 100 80 2\n");
     auto sub = subParser(L"sub.txt", L"screenOut 1000 mask.png\n.move hero 1 1 100000\n");
@@ -400,6 +443,38 @@ TEST_F(SceneCommandsTest, CameraResetPutsTheCameraBackAfterACameraMove) {
     lineResult(L"cameraReset");
     EXPECT_NE(Core::Entities()->pCamera, before);
     EXPECT_EQ(tweens->getTransformable(Core::Entities()->pCamera.get())->getPosition(), home);
+}
+
+TEST_F(SceneCommandsTest, ALoopingHslTweenRestartsFromItsStartColourAsASaveKeepsIt) {
+    run(lines({L"cg hero hero.png 100 80 2", L"rgb hero 255 0 0", L"loop 1 hsl hero 240 100 50 1000"}));
+    ASSERT_EQ(named(L"hero")->getTweens().size(), 1u);
+    const Tween looping = named(L"hero")->getTweens().begin()->second;
+    ASSERT_EQ(looping.getLoopType(), 1);
+    startedAgo(L"hero", 500ms);
+    step();
+    ASSERT_EQ(stateOf(L"hero").getColor(), sf::Color(0, 255, 0));
+    // A loaded save puts the entity at the loop's start before it runs the loop line again.
+    CTweenMgr::GetInstance()->setEntityValues(named(L"hero").get(), TweenType::HSL,
+                                              looping.getInitVals(true));
+    EXPECT_EQ(stateOf(L"hero").getColor(), sf::Color(255, 0, 0));
+}
+
+TEST_F(SceneCommandsTest, CameraResetShowsTheSceneAsBeforeTheCameraMoved) {
+    run(lines({L"cameraReset", L"bg sky sky.png", L"cg hero hero.png 100 80 2"}));
+    const sf::Image unmoved = drawnFrame();
+    expectPixels(unmoved, {{"the hero", 120, 95, kHero}});
+    lineResult(L"move camera 60 0");
+    lineResult(L"zoom camera 150%");
+    const sf::Image moved = drawnFrame();
+    ASSERT_NE(moved.getPixel(120, 95), kHero) << "the camera move shows nowhere";
+    lineResult(L"cameraReset");
+    const sf::Image reset = drawnFrame();
+    const std::size_t bytes = std::size_t{kWidth} * kHeight * 4;
+    EXPECT_TRUE(std::equal(unmoved.getPixelsPtr(), unmoved.getPixelsPtr() + bytes, reset.getPixelsPtr()));
+    // A load or a new novel state resets the camera outside any command: the next frame is drawn still.
+    const auto generation = FrameChanges::GetInstance()->generation();
+    CmdHandlers::ExecuteCameraReset({});
+    EXPECT_GT(FrameChanges::GetInstance()->generation(), generation);
 }
 
 } // namespace

@@ -11,8 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include <SFML/Graphics/Image.hpp>
+
 #include "80.Obj/Entity/NEntity.h"
 #include "97.CmdHandlers/SaveSlots.h"
+#include "98.Managers/ObjMgr/ObjMgr.h"
+#include "Resources/ResourcePool.h"
+#include "Resources/Texture.h"
 #include "unit/MsgBoxScriptFixture.h"
 
 using namespace kst;
@@ -60,6 +65,12 @@ protected:
         return std::filesystem::exists(game.root() /
                                        ("SaveData/saveslot" + std::to_string(slot) + extension));
     }
+    // The size of the slot's thumbnail; (0, 0) when it cannot be read.
+    sf::Vector2u thumbnailSize(int slot) const {
+        sf::Image image;
+        const auto file = game.root() / ("SaveData/saveslot" + std::to_string(slot) + ".png");
+        return image.loadFromFile(file.string()) ? image.getSize() : sf::Vector2u(0, 0);
+    }
     // A box that shows "qv_msg_str" through `bg`, and waits.
     void answeringBox() { boxScript(L"bg box.png 1\nwait box\nbg box-done.png 1\n"); }
 };
@@ -91,6 +102,27 @@ TEST_F(SystemCommandsTest, ATimerWithAnEntitysNameIsRefused) {
     EXPECT_TRUE(sysVars().scriptTimers.empty());
     EXPECT_NE(game.closeLog().find("ERROR. (ExecuteTimer) name:'hero' is being used by a "),
               std::string::npos);
+}
+
+// The box is the script's own: while it is up, a timer that falls due must not run lines behind it.
+TEST_F(SystemCommandsTest, ATimerDueWhileTheQuestionIsShownFiresOnceItIsAnswered) {
+    answeringBox();
+    slotFiles(2);
+    run(L"timer ping 0 bg ping.png 1");
+    run(L"save 2 160 120");
+    ASSERT_EQ(question(), L"\"Overwrite?\"");
+    game.openLog();
+    for (int frames = 0; frames < 3; ++frames) {
+        CObjMgr::GetInstance()->UpdateEntities();
+    }
+    ASSERT_EQ(sysVars().scriptTimers.size(), 1u);
+    EXPECT_FALSE(sysVars().scriptTimers[0].fired);
+
+    answer(L"no");
+    frame(); // the box reads on to its end
+    CObjMgr::GetInstance()->UpdateEntities();
+    EXPECT_TRUE(sysVars().scriptTimers.empty());
+    EXPECT_EQ(test::occurrences(game.closeLog(), "exec timer func. name:ping"), 1u);
 }
 
 // ---- engine settings -----------------------------------------------------------------------------------
@@ -129,13 +161,35 @@ TEST_F(SystemCommandsTest, VoicePlayTypeRewritesTheSettingsOnlyOnAChange) {
     EXPECT_EQ(test::readBinaryFile(settings).find("qv_sysVoicePlayType"), std::string::npos);
 }
 
-TEST_F(SystemCommandsTest, ReleaseUnusedMemoryLogsBothPoolsUnlessMemoryIsKept) {
+TEST_F(SystemCommandsTest, ReleaseUnusedMemoryDropsOnlyUnshownPicturesUnlessMemoryIsKept) {
+    for (const char* name : {"shown.png", "gone.png"}) {
+        sf::Image image;
+        image.create(4, 4, sf::Color::Red);
+        std::filesystem::create_directories(game.root() / "Images");
+        ASSERT_TRUE(image.saveToFile((game.root() / "Images" / name).string()));
+    }
+    Core::texturePool = std::make_unique<ResourcePool<Texture>>();
+    std::shared_ptr<Texture> shown;
+    std::shared_ptr<Texture> gone;
+    ASSERT_TRUE(Core::texturePool->getNewResource(shown, L"Images/shown.png", false));
+    ASSERT_TRUE(Core::texturePool->getNewResource(gone, L"Images/gone.png", false));
+    gone.reset();
+
     game.openLog();
     sysVars().memoryManagementType = 1;
     run(L"releaseUnusedMemory");
+    EXPECT_EQ(Core::texturePool->size(), 2u);
     sysVars().memoryManagementType = 0;
     run(L"releaseUnusedMemory");
+    EXPECT_EQ(Core::texturePool->size(), 1u);
+    std::shared_ptr<Texture> again;
+    ASSERT_TRUE(Core::texturePool->getNewResource(again, L"Images/shown.png", false));
+    EXPECT_EQ(again, shown); // the shown picture kept its entry
     const auto text = game.closeLog();
+    shown.reset();
+    again.reset();
+    Core::texturePool.reset();
+
     EXPECT_EQ(test::occurrences(text, "\nReleaseUnusedMemory.\n"), 1u);
     const auto textures = text.find("Current texture pool:\n");
     const auto streams = text.find("\nCurrent stream pool:\n");
@@ -284,12 +338,11 @@ TEST_F(SystemCommandsTest, SaveIntoAFreeSlotSavesAtOnceAndAQuickSaveNeverAsks) {
     run(L"quickSave 80 60");
     EXPECT_EQ(ParserMgr::GetInstance()->getParserCount(), 1); // no box was opened
     const auto text = game.closeLog();
-    EXPECT_NE(
-        text.find("WARNING. [GameStateMgr::saveSaveData] not built yet. stem:SaveData/saveslot3 width:160 "
-                  "height:120 \n"),
-        std::string::npos);
+    EXPECT_EQ(test::occurrences(text, "SAVE COMPLETE \n"), 2u);
     EXPECT_NE(text.find("[Execute] TRIGGER_QUICKSAVE \n"), std::string::npos);
-    EXPECT_NE(text.find("stem:SaveData/saveslot0 width:80 height:60 \n"), std::string::npos);
+    EXPECT_EQ(thumbnailSize(3), sf::Vector2u(160, 120));
+    EXPECT_EQ(thumbnailSize(0), sf::Vector2u(80, 60)); // the quick slot's old files are replaced
+    EXPECT_TRUE(CmdHandlers::saveSlotExists(3));
 }
 
 TEST_F(SystemCommandsTest, AnExistingSlotIsAskedAboutAndNoChangesNothing) {
@@ -304,9 +357,10 @@ TEST_F(SystemCommandsTest, AnExistingSlotIsAskedAboutAndNoChangesNothing) {
     answer(L"no");
     EXPECT_TRUE(slotFileExists(2, ".png"));
     EXPECT_TRUE(slotFileExists(2, ".xml"));
+    EXPECT_EQ(game.closeLog().find("SAVE STARTED"), std::string::npos);
     run(L"save 2 160 120");
     answer(L"yes");
-    EXPECT_NE(game.closeLog().find("stem:SaveData/saveslot2 width:160 height:120"), std::string::npos);
+    EXPECT_EQ(thumbnailSize(2), sf::Vector2u(160, 120));
 }
 
 TEST_F(SystemCommandsTest, SaveDeleteYesRemovesBothFiles) {
@@ -348,7 +402,7 @@ TEST_F(SystemCommandsTest, ThumbnailSizesOutsideTheTextureLimitsAreRefused) {
         run(line);
     }
     const auto text = game.closeLog();
-    EXPECT_EQ(text.find("[GameStateMgr::saveSaveData]"), std::string::npos);
+    EXPECT_EQ(text.find("SAVE STARTED"), std::string::npos);
     EXPECT_EQ(test::occurrences(text, "thumbnail size"), 3u);
 }
 
@@ -358,7 +412,9 @@ TEST_F(SystemCommandsTest, SaveCommandsDoNothingInTheEditor) {
     run(L"save 3 160 120");
     run(L"quickLoad");
     frame();
-    EXPECT_EQ(game.closeLog().find("GameStateMgr"), std::string::npos);
+    const auto text = game.closeLog();
+    EXPECT_EQ(text.find("GameStateMgr"), std::string::npos);
+    EXPECT_EQ(text.find("SAVE STARTED"), std::string::npos);
 }
 
 } // namespace

@@ -18,16 +18,24 @@
 
 namespace kst::test {
 
+// Copies IPA Gothic into the game folder's Fonts/ as "ipag.ttf"; false when the system has none.
+inline bool installIpaGothic(const std::filesystem::path& game) {
+    const std::filesystem::path font = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+    if (!std::filesystem::exists(font)) {
+        return false;
+    }
+    std::filesystem::create_directories(game / "Fonts");
+    std::filesystem::copy_file(font, game / "Fonts/ipag.ttf");
+    return true;
+}
+
 class TextScriptTest : public ScriptGameTest {
 protected:
     void SetUp() override {
         ScriptGameTest::SetUp();
-        const std::filesystem::path font = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
-        if (!std::filesystem::exists(font)) {
+        if (!installIpaGothic(path(""))) {
             GTEST_SKIP() << "IPA Gothic is not installed";
         }
-        std::filesystem::create_directories(path("Fonts"));
-        std::filesystem::copy_file(font, path("Fonts/ipag.ttf"));
         Core::fontPool = std::make_unique<ResourcePool<Font>>();
         Core::Entities()->pBacklog = std::make_shared<NBacklog>();
     }

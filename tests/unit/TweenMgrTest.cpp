@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <string>
 
 #include <SFML/Graphics/Transformable.hpp>
@@ -165,6 +166,40 @@ TEST_F(TweenMgrTest, SavedValuesAreSetAtOnce) {
     EXPECT_EQ(state().getPosition(), sf::Vector2f(12, 34));
     EXPECT_EQ(state().getRotation(), 45);
     EXPECT_EQ(state().getScale(), sf::Vector2f(1.5f, 0.5f));
+}
+
+struct RestartValuesCase {
+    const char* what;
+    TweenType type;
+    Tween::Values values;
+    sf::Color shown; // on a picture of (10, 20, 30, 128)
+};
+
+// What a loaded save hands over for a looping tween: its first start values, as written.
+TEST_F(TweenMgrTest, ALoopingTweensStartValuesPutItsColourBack) {
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    const RestartValuesCase cases[] = {
+        {"a wheel colour keeps the picture's alpha", TweenType::HSL, {120, 100, 50},
+         sf::Color(0, 255, 0, 128)},
+        {"the wheel's values wrap round", TweenType::HSL, {480, 100, 50}, sf::Color(0, 255, 0, 128)},
+        {"grey on the wheel", TweenType::HSL, {0, 0, 50}, sf::Color(127, 127, 127, 128)},
+        {"a fade leaves the channels it does not touch", TweenType::Colour, {-2, -2, -2, 255},
+         sf::Color(10, 20, 30, 255)},
+        {"channels out of range are cut", TweenType::Colour, {300, -5, notANumber, 1e30f},
+         sf::Color(255, 0, 0, 255)},
+        {"a wheel value that is no number is 0", TweenType::HSL, {notANumber, 100, 50},
+         sf::Color(255, 0, 0, 128)},
+        {"a wheel value far out wraps round", TweenType::HSL, {120, 100, 1e30f}, sf::Color(0, 0, 0, 128)},
+        {"too few values change nothing", TweenType::HSL, {120, 100}, sf::Color(10, 20, 30, 128)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state().setColor(sf::Color(10, 20, 30, 128));
+        CTweenMgr::GetInstance()->setEntityValues(&hero, c.type, c.values);
+        EXPECT_EQ(state().getColor(), c.shown);
+    }
+    CTweenMgr::GetInstance()->setEntityValues(&hero, TweenType::Shader, {});
+    EXPECT_NE(log().find("ERROR. SHOULD NOT HAVE BEEN REACHED!"), std::string::npos);
 }
 
 TEST_F(TweenMgrTest, LoopSettingsReachTheTweenWithTheCommandLine) {

@@ -4,6 +4,7 @@
 
 #include "80.Obj/Button/SaveSlotThumbnails.h"
 #include "80.Obj/Entity/EntityRenderStates.h"
+#include "80.Obj/Text/NBacklog.h"
 #include "80.Obj/Text/NTextbox.h"
 #include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/CommandMgr/CommandMgr.h"
@@ -80,9 +81,11 @@ int toggleSetting(ButtonType type) {
     }
 }
 
-bool backlogShown() {
-    auto* sysVars = Core::SysVars();
-    return sysVars && sysVars->backlogShown.getCurrent();
+// The replay stops every voice and records nothing: the line's voice is not the next entry's.
+void replayBacklogVoice(const std::wstring& voice) {
+    auto command = CCommandMgr::GetInstance()->getCommand(L"voice");
+    const std::wstring word = command ? command->getTokenCommand() : L"voice";
+    CmdHandlers::ExecuteVoice({word, BACKLOG_REPLAY_VOICE, voice}, false);
 }
 
 } // namespace
@@ -266,6 +269,9 @@ bool NButton::setState(ButtonState requested) {
         } else if (requested == BTN_CLICKED) {
             playButtonSound(prefix + L"_clickedSound", *state->sounds[1]);
             triggerScript(L"onClick", state->onClick);
+            if (m_buttonType == BTN_TYPE_BACKLOG_VOICE_REPLAY) {
+                queueBacklogVoiceReplay();
+            }
         }
     }
     m_state = requested;
@@ -277,11 +283,53 @@ void NButton::refreshState() {
     updateSaveSlotImage(m_state);
 }
 
-// ---- every frame ----
+// ---- beside a backlog line ----
+
+std::pair<int, std::wstring> NButton::backlogVoice() const {
+    auto backlog = NBacklog::current();
+    if (m_buttonType != BTN_TYPE_BACKLOG_VOICE_REPLAY || !backlog || !NBacklog::isShown()) {
+        return {-1, L""};
+    }
+    return backlog->getVoiceForWindowLine(m_backlogLineIndex);
+}
 
 bool NButton::hiddenWithBacklog() const {
-    return m_buttonType == BTN_TYPE_BACKLOG_VOICE_REPLAY && !backlogShown();
+    return m_buttonType == BTN_TYPE_BACKLOG_VOICE_REPLAY && backlogVoice().first < 0;
 }
+
+// The button's bottom sits on the foot of its row, one and a half widths left of the box. Its top-left
+// corner is placed, whatever its origin: a hover that centres the origin must not move it away from the
+// pointer.
+void NButton::placeBesideBacklogLine() {
+    const int row = backlogVoice().first;
+    auto box = row >= 0 ? NBacklog::current()->getTextbox() : nullptr;
+    sTextbox* area = box ? box->getCurActiveSText() : nullptr;
+    sButton* state = getCurActiveEntity();
+    if (!area || !state) {
+        return;
+    }
+    const sf::FloatRect bounds = state->getGlobalBounds();
+    const sf::Vector2f origin = state->getOrigin();
+    const auto pitch = static_cast<float>(area->getTextLineSize());
+    const sf::Vector2f placed(area->getPosition().x - 1.5f * bounds.width + origin.x,
+                              static_cast<float>(row + 1) * pitch + area->getPosition().y - bounds.height +
+                                  origin.y);
+    if (placed != state->getPosition()) {
+        state->setPosition(placed);
+        Core::markFrameChanged();
+    }
+}
+
+// The voice is the one the player sees beside the line now; it plays in a later frame, as every button
+// action does.
+void NButton::queueBacklogVoiceReplay() {
+    const std::wstring voice = backlogVoice().second;
+    if (!voice.empty()) {
+        Core::AddLineFunction([voice] { replayBacklogVoice(voice); });
+    }
+}
+
+// ---- every frame ----
 
 void NButton::Update() {
     auto* sysVars = Core::SysVars();
@@ -293,12 +341,18 @@ void NButton::Update() {
     }
     m_buttonStates.trim();
     setState(m_state);
+    if (m_buttonType == BTN_TYPE_BACKLOG_VOICE_REPLAY) {
+        placeBesideBacklogLine();
+    }
     NEntity::Update();
 }
 
 void NButton::Draw(int mainLine) {
     if (hiddenWithBacklog()) {
         return;
+    }
+    if (m_buttonType == BTN_TYPE_BACKLOG_VOICE_REPLAY) {
+        placeBesideBacklogLine();
     }
     sButton* state = getCurActiveEntity();
     if (!state || !state->getTexture()) {

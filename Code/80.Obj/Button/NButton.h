@@ -72,8 +72,13 @@ private:
     ButtonState resolveState(ButtonState requested);
     void updateSaveSlotImage(ButtonState state);
     std::shared_ptr<Texture> chooseImage(sButton& state, ButtonState look);
-    // Type 7 buttons belong to the backlog: they exist for the player only while it is shown.
+    // Type 7 buttons belong to the backlog: they exist for the player only while it is shown, and only
+    // beside a line of its window that has a voice.
     bool hiddenWithBacklog() const;
+    // The row of the shown window and the voice of the button's backlog line, or (-1, "").
+    std::pair<int, std::wstring> backlogVoice() const;
+    void placeBesideBacklogLine();
+    void queueBacklogVoiceReplay();
     const sf::Image& alphaCopyOf(const Texture& texture);
     void drawLabel(sButton& state, int mainLine);
 

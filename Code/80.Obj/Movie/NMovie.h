@@ -30,6 +30,7 @@ public:
     bool loadMovieFromFile(const std::wstring& name, int x, int y, int width, int height, bool repeat);
     std::wstring getStreamFilename();
     sf::Vector2f getSize() const;
+    bool isRepeating() const { return m_repeat; }
     sfe::Movie* getMovie() { return m_movie.get(); }
     // Stops the movie and lets a script that waits for it go on.
     void stop();

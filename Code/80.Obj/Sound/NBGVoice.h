@@ -12,8 +12,10 @@ public:
 
     void Update() override;
     void setVolumeVariable(const std::wstring& name) { m_volumeVariable = name; }
+    const std::wstring& getVolumeVariable() const { return m_volumeVariable; }
     // Voices whose names begin with the filter silence it; an empty filter lets every voice do so.
     void setVoiceFilter(const std::wstring& filter) { m_voiceFilter = filter; }
+    const std::wstring& getVoiceFilter() const { return m_voiceFilter; }
 
 protected:
     float playingVolume() override;

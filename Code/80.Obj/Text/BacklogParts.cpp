@@ -1,41 +1,56 @@
 #include "80.Obj/Text/BacklogParts.h"
 
+#include "80.Obj/Button/NButton.h"
 #include "80.Obj/Entity/NEntity.h"
+#include "80.Obj/Trackbar/NTrackbar.h"
+#include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/CommandMgr/CommandMgr.h"
+#include "98.Managers/LogMgr/LogMgr.h"
+#include "Core.h"
 #include "Resources/HeaderConstants.h"
-#include "Utility/NHelper.h"
 
 namespace kst::BacklogParts {
 
-// STAND-IN until the trackbar class is merged: it builds the ball from the image, sets its vertical
-// range (y, y + height) and binds it to BACKLOG_SCROLLBAR_BALL. Until then the backlog has no scrollbar
-// and scrolls by the wheel alone.
-std::shared_ptr<NEntity> makeScrollbar(const std::wstring& /*image*/, float /*x*/, float /*y*/,
-                                       int /*height*/, int /*layer*/) {
-    return nullptr;
+std::shared_ptr<NEntity> makeScrollbar(const std::wstring& image, float x, float y, int height, int layer) {
+    std::shared_ptr<NEntity> existing = CmdHandlers::getEntityWithName(BACKLOG_SCROLLBAR_BALL);
+    if (existing && existing->getType() != NType::SYS_TRACKBAR) {
+        LogMgr::GetInstance()->Print(
+            L"ERROR. (backlogConfig) name:'%s' is being used by a non-trackbar. is type:%s \n",
+            std::wstring(BACKLOG_SCROLLBAR_BALL), existing->getNTypeString());
+        return nullptr;
+    }
+    auto ball = existing ? std::static_pointer_cast<NTrackbar>(existing)
+                         : std::make_shared<NTrackbar>(BACKLOG_SCROLLBAR_BALL, layer);
+    sSprite* state = ball->pushGetNewActiveEntity(Core::getMainParserLine());
+    state->loadTextureFromFile(image, false);
+    state->setPosition(x, y);
+    const int top = static_cast<int>(y);
+    ball->setVerticalRange(top, top + height);
+    ball->setTrackVarName(BACKLOG_SCROLLBAR_BALL);
+    Core::markFrameChanged();
+    std::shared_ptr<NEntity> made = ball;
+    if (!existing) {
+        CmdHandlers::InsNovelEntity(made, layer, BACKLOG_SCROLLBAR_BALL);
+    }
+    return made;
 }
 
-// STAND-IN until the button handlers are merged: the call goes to the `sysButton` command through the
-// registry, which makes the buttons as soon as that command has its handler; without one no button is
-// made and nothing is reported. The merged version calls the button handler directly.
 void makeVoiceButton(int index, const VoiceButtonImages& images, int layer) {
-    auto* commands = CCommandMgr::GetInstance();
-    auto command = commands->getCommand(L"sysButton");
-    if (!command || !command->hasHandler()) {
-        return;
+    const std::wstring name = std::wstring(BACKLOG_PREFIX) + L"btn" + std::to_wstring(index);
+    TokenList tokens = {L"button", name, images[0], images[1], images[2], L"-1", L"-1", std::to_wstring(layer)};
+    // A command file without the keyword has nothing to write here; an empty token would be read as the
+    // button's type and turn it into a script button.
+    const std::wstring noCamera = CCommandMgr::GetInstance()->getDisplayString(L"CmdOptions_noCamera");
+    if (!noCamera.empty()) {
+        tokens.push_back(noCamera);
     }
-    const TokenList tokens = {L"button",
-                              std::wstring(BACKLOG_PREFIX) + L"btn" + std::to_wstring(index),
-                              images[0],
-                              images[1],
-                              images[2],
-                              L"-1",
-                              L"-1",
-                              std::to_wstring(layer),
-                              commands->getDisplayString(L"CmdOptions_noCamera"),
-                              L"backlogVoiceReplay",
-                              std::to_wstring(index)};
-    command->Execute(CommandCall{tokens, NHelper::joinTokens(tokens), false});
+    tokens.push_back(L"backlogVoiceReplay");
+    tokens.push_back(std::to_wstring(index));
+    CmdHandlers::ExecuteButton(tokens, true);
+    auto made = CmdHandlers::getEntityWithName(name);
+    if (made && made->getType() == NType::SYS_BUTTON) {
+        made->setInCamera(false);
+    }
 }
 
 } // namespace kst::BacklogParts

@@ -19,7 +19,7 @@ using VoiceButtonImages = std::array<std::wstring, 3>; // normal, touched, click
 std::shared_ptr<NEntity> makeScrollbar(const std::wstring& image, float x, float y, int height, int layer);
 
 // The system button "_*backlog_btn<index>" that replays the voice of the window's index-th voiced
-// entry, out of the camera, on the layer.
+// entry, out of the camera, on the layer; made or renewed by the button command itself.
 void makeVoiceButton(int index, const VoiceButtonImages& images, int layer);
 
 } // namespace BacklogParts

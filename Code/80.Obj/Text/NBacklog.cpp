@@ -21,11 +21,6 @@ namespace {
 constexpr float kRatioStep = 0.03f;
 constexpr double kBottomRatio = 0.97;
 
-bool backlogShown() {
-    SysVars* sysVars = Core::SysVars();
-    return sysVars && sysVars->backlogShown.getCurrent();
-}
-
 void setBacklogShown(bool shown) {
     if (SysVars* sysVars = Core::SysVars()) {
         sysVars->backlogShown.push(shown);
@@ -70,6 +65,16 @@ std::shared_ptr<NTextbox> configuredTextbox() {
 } // namespace
 
 NBacklog::NBacklog() : NEntity(NType::SYS_BACKLOG, L"__sysBacklog") {}
+
+std::shared_ptr<NBacklog> NBacklog::current() {
+    auto* entities = Core::SysVars() ? Core::Entities() : nullptr;
+    return entities ? entities->pBacklog : nullptr;
+}
+
+bool NBacklog::isShown() {
+    SysVars* sysVars = Core::SysVars();
+    return sysVars && sysVars->backlogShown.getCurrent();
+}
 
 int NBacklog::getLineCount() const {
     return m_log.empty() ? -1 : lineTotal();
@@ -201,7 +206,10 @@ void NBacklog::setMaxNoLinesToDisplay(const std::wstring& normalImage, const std
     m_voiceButtonImages[1] = touchedImage.empty() ? normalImage : touchedImage;
     m_voiceButtonImages[2] = m_voiceButtonImages[1];
     const int layer = box->getLayer() + 1;
-    for (int i = 0; i < m_maxNoLinesToDisplay / 2; ++i) {
+    // Entries are at least two lines apart, so a window of n lines holds the first lines of at most
+    // (n + 1) / 2 of them: five lines can show three.
+    const int buttons = (m_maxNoLinesToDisplay + 1) / 2;
+    for (int i = 0; i < buttons; ++i) {
         BacklogParts::makeVoiceButton(
             i, {m_voiceButtonImages[0], m_voiceButtonImages[1], m_voiceButtonImages[2]}, layer);
     }
@@ -253,7 +261,7 @@ void NBacklog::scroll(const std::wstring& direction, bool closeAtBottom) {
     const int total = lineTotal();
     dropVoicesPastTheEnd();
     if (direction == L"up") {
-        if (!backlogShown() || m_log.empty()) {
+        if (!isShown() || m_log.empty()) {
             m_scrollLine = total;
             setBacklogShown(true);
         } else if (m_maxNoLinesToDisplay < m_scrollLine) {
@@ -268,6 +276,8 @@ void NBacklog::scroll(const std::wstring& direction, bool closeAtBottom) {
         }
     }
     showWindow(*box);
+    // The bar now shows this window: a drag is measured from here, not from where a drag last left it.
+    m_lastRatio = getScrollRatio();
 }
 
 // The target window is built once: a drag over ten thousand lines is one layout, not one per line.
@@ -299,7 +309,7 @@ void NBacklog::setScrollRatio(float ratio, const std::wstring& /*direction*/) {
 }
 
 float NBacklog::getScrollRatio() {
-    if (!backlogShown()) {
+    if (!isShown()) {
         return 0.f;
     }
     const int total = lineTotal();

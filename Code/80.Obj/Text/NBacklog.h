@@ -21,6 +21,10 @@ class NBacklog : public NEntity {
 public:
     NBacklog();
 
+    // The backlog of the newest novel state, or null; and whether it is shown at the current line.
+    static std::shared_ptr<NBacklog> current();
+    static bool isShown();
+
     void Update() override;
     void Draw(int mainLine) override;
 
@@ -36,6 +40,7 @@ public:
     // The i-th voice of the shown window: its row in the window and its file, or (-1, "").
     std::pair<int, std::wstring> getVoiceForWindowLine(int i) const;
     void setLineRecording(bool recording) { m_lineRecording = recording; }
+    bool isLineRecording() const { return m_lineRecording; }
 
     void setTextbox(std::shared_ptr<NTextbox> box);
     std::shared_ptr<NTextbox> getTextbox();
@@ -46,10 +51,12 @@ public:
     // A new script in the editor: the log and the text box it shows go.
     void reset();
 
-    // Lines per window from the box's height and line pitch, and a voice-replay button for every two of
-    // them (an entry takes at least two lines).
+    // Lines per window from the box's height and line pitch, and a voice-replay button for every line
+    // of the window that can begin an entry.
     void setMaxNoLinesToDisplay(const std::wstring& normalImage, const std::wstring& touchedImage);
     int getMaxNoLinesToDisplay() const { return m_maxNoLinesToDisplay; }
+    // The voice-replay buttons' untouched and touched images.
+    const std::wstring& getVoiceButtonImage(bool touched) const { return m_voiceButtonImages[touched ? 1 : 0]; }
     // One line "up" (the first opens the backlog at the bottom) or "down" (past the bottom it closes,
     // when asked to).
     void scroll(const std::wstring& direction, bool closeAtBottom);
@@ -83,7 +90,8 @@ private:
     std::wstring m_voiceButtonImages[3];
     std::map<int, std::wstring> m_voices;
     bool m_lineRecording = true;
-    // The ratio the scrollbar last drew, so that a drag redraws only once it has moved far enough.
+    // The ratio the scrollbar last drew (by a drag or a scroll step), so that a drag redraws only once it
+    // has moved far enough.
     float m_lastRatio = 0.f;
 };
 

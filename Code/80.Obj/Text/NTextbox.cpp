@@ -38,6 +38,11 @@ bool currentScriptIsMain() {
     return ParserMgr::GetInstance()->CurParser()->getScriptType() == ScriptType::MAIN;
 }
 
+bool backlogShown() {
+    SysVars* sysVars = Core::SysVars();
+    return sysVars && sysVars->backlogShown.getCurrent();
+}
+
 int textReadMethod() {
     const SysVars* sysVars = Core::SysVars();
     return sysVars ? sysVars->TextReadMethod : 0;
@@ -111,6 +116,12 @@ void NTextbox::setColor(const sf::Color& colour) {
 }
 
 bool NTextbox::animatesEveryFrame() {
+    // The backlog's box is drawn only while the backlog is shown. Hidden, it takes every read line with
+    // typing that never runs (typing advances as the box is drawn), so its pending typing must not keep
+    // an idle page redrawing.
+    if (getType() == NType::SYS_BACKLOG_TEXTBOX && !backlogShown()) {
+        return false;
+    }
     if (m_flowing || m_flowPending || NEntity::animatesEveryFrame()) {
         return true;
     }

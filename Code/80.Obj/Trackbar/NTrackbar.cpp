@@ -4,6 +4,7 @@
 
 #include <SFML/Graphics/RenderTarget.hpp>
 
+#include "80.Obj/Text/NBacklog.h"
 #include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/InputMgr/InputMgr.h"
 #include "98.Managers/LogMgr/LogMgr.h"
@@ -85,16 +86,22 @@ void NTrackbar::placeBallAt(sSprite& ball, float coordinate) {
     }
 }
 
-void NTrackbar::updateBallFromTrackVar() {
+// The backlog's scroll bar stands for the scroll position, any other bar for its variable.
+double NTrackbar::currentRatio() const {
     if (isBacklogScrollbar()) {
-        return; // the backlog places its own scroll bar
+        auto backlog = NBacklog::current();
+        return backlog ? static_cast<double>(backlog->getScrollRatio()) : 0.0;
     }
-    double ratio = 0.0;
     const VarRecord* variable = currentVariable(m_trackVarName);
     double value = 0.0;
     if (variable && isNumberRecord(*variable) && NHelper::parseDouble(variable->literal, value)) {
-        ratio = ratioOfValue(value);
+        return ratioOfValue(value);
     }
+    return 0.0;
+}
+
+void NTrackbar::updateBallFromTrackVar() {
+    double ratio = currentRatio();
     if (ratio < 0.0 || ratio > 1.0) {
         if (!m_reportedOutOfRange) {
             m_reportedOutOfRange = true;
@@ -115,9 +122,6 @@ void NTrackbar::dragBall() {
 }
 
 void NTrackbar::dragBallTo(sf::Vector2f pointer) {
-    if (isBacklogScrollbar()) {
-        return; // the backlog scrolls itself from its scroll bar
-    }
     const auto [minimum, maximum] = m_ballRange;
     if (maximum == minimum) {
         return;
@@ -131,6 +135,10 @@ void NTrackbar::dragBallTo(sf::Vector2f pointer) {
     const int high = std::max(minimum, maximum);
     const int candidate = std::clamp(static_cast<int>(along) - halfBall, low, high);
     const double ratio = static_cast<double>(candidate - minimum) / (maximum - minimum);
+    if (isBacklogScrollbar()) {
+        scrollBacklogTo(ratio, static_cast<float>(candidate) > ballCoordinate(ball));
+        return;
+    }
     const int value = valueOfRatio(ratio);
 
     const VarRecord* variable = currentVariable(m_trackVarName);
@@ -149,12 +157,19 @@ void NTrackbar::dragBallTo(sf::Vector2f pointer) {
     placeBallAt(ball, static_cast<float>(candidate));
 }
 
-bool NTrackbar::hiddenWithBacklog() const {
-    if (!isBacklogScrollbar()) {
-        return false;
+float NTrackbar::ballCoordinate(const sSprite& ball) const {
+    return m_horizontal ? ball.getPosition().x : ball.getPosition().y;
+}
+
+// The ball is not moved here: the next update places it where the backlog's new window puts it.
+void NTrackbar::scrollBacklogTo(double ratio, bool towardsTheEnd) {
+    if (auto backlog = NBacklog::current()) {
+        backlog->setScrollRatio(static_cast<float>(ratio), towardsTheEnd ? L"down" : L"up");
     }
-    auto* sysVars = Core::SysVars();
-    return !sysVars || !sysVars->backlogShown.getCurrent();
+}
+
+bool NTrackbar::hiddenWithBacklog() const {
+    return isBacklogScrollbar() && !NBacklog::isShown();
 }
 
 void NTrackbar::Update() {

@@ -2,6 +2,7 @@
 // A slider: a ball picture that moves along a line of pixels and stands for a number variable. Every frame
 // the ball goes where the value puts it; a drag assigns the value under the pointer through the ordinary
 // assignment, so a setting variable reaches the settings file. Drawn without camera, blend or shader.
+// The backlog's scroll bar stands for the backlog's scroll position instead, and a drag scrolls it.
 #include <string>
 #include <utility>
 
@@ -45,7 +46,10 @@ private:
     // The value range's position of a ratio 0..1 along the ball range, and back.
     double ratioOfValue(double value) const;
     int valueOfRatio(double ratio) const;
+    double currentRatio() const;
+    float ballCoordinate(const sSprite& ball) const;
     void placeBallAt(sSprite& ball, float coordinate);
+    void scrollBacklogTo(double ratio, bool towardsTheEnd);
     bool hiddenWithBacklog() const;
 
     LineStateMap<sSprite> m_ballStates{sSprite()};

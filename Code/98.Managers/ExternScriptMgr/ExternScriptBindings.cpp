@@ -34,20 +34,21 @@ std::wstring wide(std::string_view text) {
 }
 
 // The line counts as a sub-script line while it runs, so that the editor performs what Lua asks for. The
-// type goes back on the very parser it was taken from, whatever the line did to the stack.
+// type goes back on the very parser it was taken from, whatever the line did to the stack; the parser's
+// own type stays, so that a save made by the line records the script as it is.
 class SubScriptLine {
 public:
     explicit SubScriptLine(std::shared_ptr<Parser> parser)
-        : m_parser(std::move(parser)), m_type(m_parser->getScriptType()) {
-        m_parser->setScriptType(ScriptType::SUB);
+        : m_parser(std::move(parser)), m_type(m_parser->getLineScriptType()) {
+        m_parser->setLineScriptType(ScriptType::SUB);
     }
-    ~SubScriptLine() { m_parser->setScriptType(m_type); }
+    ~SubScriptLine() { m_parser->setLineScriptType(m_type); }
     SubScriptLine(const SubScriptLine&) = delete;
     SubScriptLine& operator=(const SubScriptLine&) = delete;
 
 private:
     std::shared_ptr<Parser> m_parser;
-    ScriptType m_type;
+    std::optional<ScriptType> m_type;
 };
 
 void runScriptLine(std::string_view utf8Line) {

@@ -113,6 +113,15 @@ void drawMouseCursor(SysVars& sysVars, Entities& entities, int mainLine) {
     cursor->Draw(mainLine);
 }
 
+// The pool's pictures are switched by `imageDefaultQuality`, but a fitted background or a mirrored
+// picture is a texture of its own that kept the smoothing of the moment it was made. Every picture shows
+// the quality of the line it is drawn at; a texture that already has it is not touched.
+void followImageQuality(const sSprite& state) {
+    if (const auto& texture = state.getTexture()) {
+        texture->setSmooth(SysVars::ImageDefaultQuality() == 1);
+    }
+}
+
 const sf::Texture* drawnTexture(NEntity& entity) {
     sSprite* state = entity.getCurActiveEntity();
     return state ? state->getTexture().get() : nullptr;
@@ -138,6 +147,10 @@ std::wstring animationImage(const std::wstring& token) {
     return L"";
 }
 
+bool isMaskedFade(const std::wstring& shader) {
+    return shader == L"qv_fadein_alpha" || shader == L"qv_fadeout_alpha";
+}
+
 // Sets the shader's uniforms for the entity's current effect; null when it has none or its shader
 // was never loaded, and the entity is drawn plainly.
 sf::Shader* shaderForEffect(NEntity& entity) {
@@ -154,6 +167,11 @@ sf::Shader* shaderForEffect(NEntity& entity) {
     const float fraction = duration > 0.0f ? std::min(1.0f, elapsed / duration) : 1.0f;
     shader->setUniform("time_passed_fraction", fraction);
     shader->setUniform("texture", sf::Shader::CurrentTexture);
+    if (isMaskedFade(effect->shaderName)) {
+        // The screen transition draws through the same program with a soft edge; an entity's masked fade
+        // keeps its hard edge whether or not a transition ran before.
+        shader->setUniform("vague", 0.0f);
+    }
     if (const sf::Texture* texture = drawnTexture(entity)) {
         shader->setUniform("texture_scale", storedTextureScale(*texture));
     }
@@ -216,6 +234,7 @@ void CObjMgr::DrawSprite(const sSprite& state, NEntity& entity) {
         return;
     }
     Core::ActivateRenderWindow();
+    followImageQuality(state);
     if (boundingBoxesShown()) {
         // The box shows where the picture lies, unrotated, so that rotation can be judged against it.
         const sf::IntRect rect = state.getTextureRect();

@@ -244,28 +244,4 @@ std::vector<sf::Transformable*> CTweenMgr::centreOrigin(NEntity* entity) {
     return changed;
 }
 
-void CTweenMgr::setEntityValues(NEntity* entity, TweenType type, const Tween::Values& values) {
-    if (!entity) {
-        return;
-    }
-    sf::Transformable* transformable = getTransformable(entity);
-    auto channel = [&values](std::size_t i) {
-        return static_cast<sf::Uint8>(static_cast<int>(values[i]));
-    };
-    if (type == TweenType::Colour && values.size() == 4) {
-        entity->setColor(sf::Color(channel(0), channel(1), channel(2), channel(3)));
-    } else if (type == TweenType::Move && values.size() == 2 && transformable) {
-        transformable->setPosition(values[0], values[1]);
-    } else if (type == TweenType::Rotate && values.size() == 1 && transformable) {
-        transformable->setRotation(values[0]);
-    } else if (type == TweenType::Zoom && values.size() == 2 && transformable) {
-        transformable->setScale(values[0] / 100.0f, values[1] / 100.0f);
-    } else if (type != TweenType::Colour && type != TweenType::Move && type != TweenType::Rotate &&
-               type != TweenType::Zoom) {
-        LogMgr::GetInstance()->Print(L"\nERROR. SHOULD NOT HAVE BEEN REACHED! \n\n");
-        return;
-    }
-    Core::markFrameChanged();
-}
-
 } // namespace kst

@@ -1,4 +1,4 @@
-// One step of a tween: the eased values put onto the entity's colour or transformable.
+// One step of a tween, and the values a loaded save restarts a looping tween from, put onto the entity.
 #include <algorithm>
 #include <cmath>
 
@@ -38,9 +38,43 @@ float eased(const Tween& tween, std::size_t i, double timeMs) {
         CTweenMgr::easeValue(tween.getEasing(), timeMs, start, change, tween.getDuration()));
 }
 
-// Easing curves that overshoot must not wrap a channel round to its other end: that would flash.
+// Easing curves that overshoot must not wrap a channel round to its other end: that would flash. A value
+// from a hand-edited save may be anything, not a number included.
 sf::Uint8 toChannel(float value) {
-    return static_cast<sf::Uint8>(std::clamp(static_cast<int>(std::trunc(value)), 0, 255));
+    if (!(value > 0.0f)) {
+        return 0;
+    }
+    return value >= 255.0f ? 255 : static_cast<sf::Uint8>(value);
+}
+
+// The channels whose start value is not "untouched" take their value; the others stay as they are.
+template <class ValueOf>
+sf::Color withChannels(sf::Color colour, const Tween::Values& start, ValueOf valueOf) {
+    sf::Uint8* channels[4] = {&colour.r, &colour.g, &colour.b, &colour.a};
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (start[i] != kUntouched) {
+            *channels[i] = toChannel(valueOf(i));
+        }
+    }
+    return colour;
+}
+
+// The wheel's values are whole numbers that wrap round; far out of range they are nonsense either way.
+int wheelNumber(float value) {
+    constexpr float kFarOut = 1e6f;
+    if (std::isnan(value)) {
+        return 0;
+    }
+    return static_cast<int>(std::clamp(value, -kFarOut, kFarOut));
+}
+
+// The wheel knows no alpha: a transparent picture or one that is fading stays as it is.
+sf::Color wheelColour(NEntity& entity, float hue, float saturation, float luminance) {
+    ColourHSL hsl;
+    hsl.set(wheelNumber(hue), wheelNumber(saturation), wheelNumber(luminance));
+    sf::Color colour = hsl.toRgb();
+    colour.a = entity.getColor().a;
+    return colour;
 }
 
 // The letters sit where the layout put them on whole pixels; they follow the box by whole pixels, so
@@ -101,14 +135,8 @@ void CTweenMgr::applyTween(NEntity* entity, const Tween& tween, double timeMs) {
                               "applyTween_Colour");
             return;
         }
-        sf::Color colour = entity->getColor();
-        sf::Uint8* channels[4] = {&colour.r, &colour.g, &colour.b, &colour.a};
-        const auto& start = tween.getInitVals(false);
-        for (std::size_t i = 0; i < 4; ++i) {
-            if (start[i] != kUntouched) {
-                *channels[i] = toChannel(eased(tween, i, timeMs));
-            }
-        }
+        const sf::Color colour = withChannels(entity->getColor(), tween.getInitVals(false),
+                                              [&](std::size_t i) { return eased(tween, i, timeMs); });
         entity->setColor(colour);
         if (entity->getType() == NType::TEXTBOX && tween.removesAtZeroAlpha() &&
             tween.getDestVals()[kAlpha] == 0.0f && colour.a == 0) {
@@ -120,17 +148,12 @@ void CTweenMgr::applyTween(NEntity* entity, const Tween& tween, double timeMs) {
     }
     case TweenType::HSL: {
         if (!hasSizes(tween, 3)) {
-            ReportFailedCheck("initVals.size() == 3 && destVals.size() == 3", kTweenSource, 501,
+            ReportFailedCheck("initVals.size() == 3 && destVals.size() == 3", kTweenSource, 508,
                               "applyTween_HSL");
             return;
         }
-        ColourHSL hsl;
-        hsl.set(static_cast<int>(eased(tween, 0, timeMs)), static_cast<int>(eased(tween, 1, timeMs)),
-                static_cast<int>(eased(tween, 2, timeMs)));
-        sf::Color colour = hsl.toRgb();
-        // The wheel knows no alpha: a transparent picture or one that is fading stays as it is.
-        colour.a = entity->getColor().a;
-        entity->setColor(colour);
+        entity->setColor(
+            wheelColour(*entity, eased(tween, 0, timeMs), eased(tween, 1, timeMs), eased(tween, 2, timeMs)));
         break;
     }
     case TweenType::Rotate: {
@@ -169,6 +192,52 @@ void CTweenMgr::applyTween(NEntity* entity, const Tween& tween, double timeMs) {
     default:
         LogMgr::GetInstance()->Print(L"[CTweenMgr::applyTween] WARNING. TweenType:%i is not handled \n",
                                      static_cast<int>(tween.getType()));
+        return;
+    }
+    Core::markFrameChanged();
+}
+
+// A looping tween of a loaded save starts again from these values. Its colour channels marked untouched
+// stay as the entity shows them: they are not the tween's to set.
+void CTweenMgr::setEntityValues(NEntity* entity, TweenType type, const Tween::Values& values) {
+    if (!entity) {
+        return;
+    }
+    sf::Transformable* transformable = getTransformable(entity);
+    switch (type) {
+    case TweenType::Colour:
+        if (values.size() != 4) {
+            return;
+        }
+        entity->setColor(
+            withChannels(entity->getColor(), values, [&values](std::size_t i) { return values[i]; }));
+        break;
+    case TweenType::HSL:
+        if (values.size() != 3) {
+            return;
+        }
+        entity->setColor(wheelColour(*entity, values[0], values[1], values[2]));
+        break;
+    case TweenType::Move:
+        if (values.size() != 2 || !transformable) {
+            return;
+        }
+        transformable->setPosition(values[0], values[1]);
+        break;
+    case TweenType::Rotate:
+        if (values.size() != 1 || !transformable) {
+            return;
+        }
+        transformable->setRotation(values[0]);
+        break;
+    case TweenType::Zoom:
+        if (values.size() != 2 || !transformable) {
+            return;
+        }
+        transformable->setScale(values[0] / 100.0f, values[1] / 100.0f);
+        break;
+    default:
+        LogMgr::GetInstance()->Print(L"\nERROR. SHOULD NOT HAVE BEEN REACHED! \n\n");
         return;
     }
     Core::markFrameChanged();
