@@ -1,6 +1,7 @@
 // Loading a save slot: the file is read and checked as a whole first, and only a file that passes replaces
 // the running game. Every entity is then made by the command that makes it in play, so that a loaded
 // entity follows the same rules and defaults; what no command expresses is set on it directly.
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "80.Obj/Sprite/NSprite.h"
 #include "80.Obj/Text/NBacklog.h"
 #include "80.Obj/Text/NTextbox.h"
+#include "80.Obj/Trackbar/NTrackbar.h"
 #include "97.CmdHandlers/CmdHandlers.h"
 #include "98.Managers/CommandMgr/CommandMgr.h"
 #include "98.Managers/GameStateMgr/GameStateMgr.h"
@@ -246,6 +248,30 @@ void makeMusic(const SaveSlot::Entity& saved) {
     }
 }
 
+// The slot keeps where the ball stands, not where the bar begins; the bar begins where the ball stands
+// less the share of the bar that the variable's value takes, or a loaded bar would move along by that.
+void makeTrackbar(const SaveSlot::Entity& saved) {
+    const auto& a = saved.attributes;
+    CmdHandlers::ExecuteTrackbar({L"trackbar", a.text("name"), a.text("xPos"), a.text("yPos"), saved.layer,
+                                  a.text("width"), a.text("varName"), a.text("varMin"), a.text("varMax"),
+                                  a.text("imageFileName")});
+    auto bar = std::dynamic_pointer_cast<NTrackbar>(CmdHandlers::getEntityWithName(a.text("name")));
+    double value = 0.0;
+    if (!bar || !NHelper::parseDouble(CmdHandlers::getVariableValue(a.text("varName")), value)) {
+        return;
+    }
+    const int low = a.integer("varMin");
+    const int high = a.integer("varMax");
+    if (low == high) {
+        return;
+    }
+    const double share = (value - std::min(low, high)) / std::abs(high - low);
+    const double ratio = std::clamp(low <= high ? share : 1.0 - share, 0.0, 1.0);
+    const int width = a.integer("width");
+    const int start = static_cast<int>(std::lround(a.real("xPos") - ratio * width));
+    bar->setHorizontalRange(start, start + width);
+}
+
 void makeEntity(const SaveSlot::Entity& saved) {
     const auto& a = saved.attributes;
     switch (saved.type) {
@@ -262,9 +288,7 @@ void makeEntity(const SaveSlot::Entity& saved) {
         makeButton(saved);
         break;
     case NType::SYS_TRACKBAR:
-        CmdHandlers::ExecuteTrackbar({L"trackbar", a.text("name"), a.text("xPos"), a.text("yPos"), saved.layer,
-                                      a.text("width"), a.text("varName"), a.text("varMin"), a.text("varMax"),
-                                      a.text("imageFileName")});
+        makeTrackbar(saved);
         break;
     case NType::SYS_BACKGROUND_MUSIC:
         makeMusic(saved);
@@ -408,6 +432,8 @@ void restoreRuby(const SaveSlot::Entity& saved, sTextbox& state) {
     for (const auto& ruby : saved.ruby) {
         auto box = std::make_shared<NTextbox>(NType::TEXTBOX, L"", 0, 0, -1);
         sTextbox* rubyState = box->getCurActiveSText();
+        // A ruby box is drawn only with a font of its own, as the layout gives it.
+        rubyState->setFont(ruby.letters.empty() ? state.getFont() : ruby.letters.front().font);
         for (const auto& letter : ruby.letters) {
             rubyState->getLines().push_back({makeLetter(letter, rubyState->getFace(), false)});
         }
