@@ -550,6 +550,8 @@ TEST_F(SaveSlotLoadTest, ALoopingTweenOfEachKindStartsAgainFromItsSavedStart) {
         // the channels alpha leaves alone stay as they are
         {"alpha", "loop 2 alpha b1 0 100000", 0, "-2.000000 -2.000000 -2.000000 40.000000", {-2.f, -2.f, -2.f, 40.f},
          sf::Color(255, 255, 255, 40)},
+        {"hsl: back through the colour wheel", "loop 1 hsl b1 120 50 50 1000", 1, "240.000000 100.000000 50.000000",
+         {240.f, 100.f, 50.f}, sf::Color(0, 0, 255)},
         {"shader: nothing to go back to", "loop 1 shaderEffect b1 glow.frag 500", 5, "", {}, sf::Color::White},
     };
     for (const auto& c : cases) {
