@@ -40,12 +40,15 @@ seedsOf() {
     done
 }
 
-# Leak checking is on wherever the GL driver stays unloaded. The script and save-slot targets reach it
-# (text commands and the slot's character sizes ask for the largest texture size), and the driver's
-# allocations read as leaks from an unknown module that no suppression can name, so those targets run
-# without it, as the ASan test tree does.
+# Leak checking is on wherever the GL driver stays unloaded. The script, expression and save-slot targets
+# load it (text commands and the slot's character sizes ask for the largest texture size; the expression
+# target's run loads it too), and the driver's allocations read as leaks from an unknown module that no
+# suppression can name, so those targets run without it, as the ASan test tree does.
 leakCheckOf() {
-    if [[ $1 == fuzz_script || $1 == fuzz_save_slot ]]; then echo 0; else echo 1; fi
+    case $1 in
+    fuzz_script | fuzz_expression | fuzz_save_slot) echo 0 ;;
+    *) echo 1 ;;
+    esac
 }
 
 run() {
