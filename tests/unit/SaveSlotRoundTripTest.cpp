@@ -19,8 +19,11 @@ namespace {
 class SaveSlotRoundTripTest : public SaveSceneTest {
 protected:
     // The scene as the window shows it, without the parts that move by themselves between two frames:
-    // the movie plays on and the sky turns in its loop.
+    // the movie plays on, the sky turns in its loop, and the cursor picture follows a pointer that other
+    // tests on the same display may move. Both files are written before a capture, so hiding them here
+    // changes nothing that is compared.
     static sf::Image stillFrame() {
+        Core::SysVars()->mouseCursorImage.push(L"");
         for (const wchar_t* moving : {L"clip", L"sky"}) {
             if (auto entity = CmdHandlers::getEntityWithName(moving)) {
                 entity->clearTweens();
