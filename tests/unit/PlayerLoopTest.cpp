@@ -86,13 +86,24 @@ protected:
 
     // Runs xdotool on the player's window, found by its title once it is shown: a window that is named but
     // not yet mapped cannot take the focus.
+    // A busy shared display now and then refuses a connection: xdotool then fails at once, and is run again.
     bool xdotool(const std::vector<std::string>& commands) const {
         std::vector<std::string> arguments{"search", "--sync", "--onlyvisible", "--name", m_windowTitle};
         arguments.insert(arguments.end(), commands.begin(), commands.end());
-        ChildProcess tool(XDOTOOL, arguments, {{}, {}, m_folder / "xdotool"});
-        const auto exit = tool.waitFor(PROCESS_TIMEOUT);
-        m_toolErrors = tool.standardError();
-        return exit && exit->exited && exit->code == 0;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            ChildProcess tool(XDOTOOL, arguments, {{}, {}, m_folder / "xdotool"});
+            const auto exit = tool.waitFor(PROCESS_TIMEOUT);
+            m_toolErrors = tool.standardError();
+            if (exit && exit->exited && exit->code == 0) {
+                return true;
+            }
+            if (m_toolErrors.find("Can't open display") == std::string::npos &&
+                m_toolErrors.find("Failed creating new xdo instance") == std::string::npos) {
+                return false;
+            }
+            std::this_thread::sleep_for(300ms);
+        }
+        return false;
     }
 
     TempFolder m_folder{"kestrin-loop"};
@@ -107,7 +118,7 @@ TEST_P(PlayerLoopTest, TheWindowStaysLiveAndTheMemoryFlat) {
          {{"KESTRIN_DIALOGS", "no"}, {"ALSOFT_DRIVERS", "null"}, {"ASAN_OPTIONS", sanitizerOptions()}},
          m_folder / "output"});
     ASSERT_TRUE(player.started()) << "start error " << player.startError();
-    ASSERT_TRUE(xdotool({"windowfocus", "--sync", "%1"})) << player.standardError();
+    ASSERT_TRUE(xdotool({"windowfocus", "--sync", "%1"})) << m_toolErrors << player.standardError();
 
     // Unbounded, the log's waiting lines grew by hundreds of MB a second here.
     std::this_thread::sleep_for(1s);
