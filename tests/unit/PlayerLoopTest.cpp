@@ -86,7 +86,9 @@ protected:
 
     // Runs xdotool on the player's window, found by its title once it is shown: a window that is named but
     // not yet mapped cannot take the focus.
-    // A busy shared display now and then refuses a connection: xdotool then fails at once, and is run again.
+    // A busy shared display now and then refuses a connection, and a window of the same title that another
+    // test's player closes between the search and the focus is a bad window: xdotool then fails at once,
+    // and is run again.
     bool xdotool(const std::vector<std::string>& commands) const {
         std::vector<std::string> arguments{"search", "--sync", "--onlyvisible", "--name", m_windowTitle};
         arguments.insert(arguments.end(), commands.begin(), commands.end());
@@ -98,7 +100,8 @@ protected:
                 return true;
             }
             if (m_toolErrors.find("Can't open display") == std::string::npos &&
-                m_toolErrors.find("Failed creating new xdo instance") == std::string::npos) {
+                m_toolErrors.find("Failed creating new xdo instance") == std::string::npos &&
+                m_toolErrors.find("BadWindow") == std::string::npos) {
                 return false;
             }
             std::this_thread::sleep_for(300ms);
